@@ -1,0 +1,438 @@
+#pragma once
+
+// The database engine: DAO's object model (DBEngine, Workspace, Database, Recordset, Field,
+// TableDef, Index, Property) over SQLite 3 files. Every failure raises runtime::Error with the
+// engine's number and French description (3022 duplicate key, 3021 no current record, ...).
+// The storage mapping is described in platform/dao/README.md.
+
+#include "platform/runtime/variant.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Recordset keeps DAO's member name EOF; stdio's end-of-file mark is std::char_traits<char>::eof().
+#ifdef EOF
+#undef EOF
+#endif
+
+namespace dao {
+
+using runtime::Variant;
+
+enum DataTypeEnum : int {
+    dbBoolean = 1,
+    dbByte = 2,
+    dbInteger = 3,
+    dbLong = 4,
+    dbCurrency = 5,
+    dbSingle = 6,
+    dbDouble = 7,
+    dbDate = 8,
+    dbText = 10,
+    dbLongBinary = 11,
+    dbMemo = 12,
+};
+
+enum FieldAttributeEnum : int {
+    dbFixedField = 1,
+    dbVariableField = 2,
+    dbAutoIncrField = 16,
+    dbUpdatableField = 32,
+};
+
+enum RecordsetTypeEnum : int {
+    dbOpenTable = 1,
+    dbOpenDynaset = 2,
+    dbOpenSnapshot = 4,
+    dbOpenForwardOnly = 8,
+};
+
+enum RecordsetOptionEnum : int {
+    dbDenyWrite = 1,
+    dbDenyRead = 2,
+    dbReadOnly = 4,
+    dbAppendOnly = 8,
+    dbSeeChanges = 512,
+    dbFailOnError = 128,
+};
+
+enum EditModeEnum : int { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
+enum UpdateTypeEnum : int { dbUpdateRegular = 1 };
+enum IdleEnum : int { dbFreeLocks = 1, dbRefreshCache = 8 };
+
+class Database;
+class Field;
+class Index;
+class Property;
+class Recordset;
+class TableDef;
+class Workspace;
+
+namespace detail {
+struct DatabaseState;
+struct RecordsetState;
+struct PropertyOwner;
+class Store;
+} // namespace detail
+
+/// A custom property (or a built-in one read through Properties).
+class Property {
+public:
+    ~Property();
+    QString Name() const { return name_; }
+    void SetName(const QString &name);
+    int Type() const { return type_; }
+    void SetType(int type);
+    Variant Value() const { return value_; }
+    /// On an appended property the new value is stored at once.
+    void SetValue(const Variant &value);
+    bool Inherited() const { return false; }
+
+private:
+    friend class PropertiesCollection;
+    friend struct detail::PropertyOwner;
+    Property() = default;
+    QString name_;
+    int type_ = dbText;
+    Variant value_;
+    bool ddl_ = false;
+    detail::PropertyOwner *owner_ = nullptr; // set once appended
+};
+
+/// Properties of a database, table or field: custom ones by name, without regard to case.
+class PropertiesCollection {
+public:
+    int Count() const;
+    /// The property by name; 3270 when there is none.
+    Property &operator()(const QString &name);
+    Property &operator[](int index);
+    bool Contains(const QString &name) const;
+    /// Appends and stores a property; 3367 when one of that name exists.
+    void Append(std::unique_ptr<Property> property);
+    void Delete(const QString &name);
+    void Refresh();
+
+    explicit PropertiesCollection(detail::PropertyOwner *owner) : owner_(owner) {}
+
+private:
+    detail::PropertyOwner *owner_;
+};
+
+/// A field of a table definition, of a recordset, or a free-standing one being defined.
+class Field {
+public:
+    ~Field();
+    QString Name() const;
+    void SetName(const QString &name);
+    int Type() const;
+    void SetType(int type);
+    qint32 Size() const;
+    void SetSize(qint32 size);
+    bool Required() const;
+    void SetRequired(bool required);
+    bool AllowZeroLength() const;
+    void SetAllowZeroLength(bool allow);
+    /// The default value as the engine keeps it: Jet's expression text ("", "\"\"", "0", "F", "Now()").
+    QString DefaultValue() const;
+    void SetDefaultValue(const Variant &value);
+    qint32 Attributes() const;
+    void SetAttributes(qint32 attributes);
+    qint16 OrdinalPosition() const;
+    QString SourceTable() const;
+
+    /// The current record's value (a recordset's field); 3021 without a current record.
+    Variant Value() const;
+    /// Sets the value of the record being added or edited, converted to the field's type
+    /// (3421 when it cannot be, 3163 for text longer than the field).
+    void SetValue(const Variant &value);
+
+    PropertiesCollection &Properties();
+    std::unique_ptr<Property> CreateProperty(const QString &name = QString(), int type = 0,
+                                             const Variant &value = Variant(), bool ddl = false);
+
+    struct Impl;
+    Field();
+    Impl &impl() { return *d; }
+    const Impl &impl() const { return *d; }
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+/// The fields of a table definition or a recordset, by position or by name.
+class FieldsCollection {
+public:
+    int Count() const;
+    /// The field by name, without regard to case; 3265 when there is none.
+    Field &operator()(const QString &name);
+    Field &operator[](int index);
+    Field &operator()(const Variant &nameOrIndex);
+    Field &operator()(const char *name) { return (*this)(QString::fromUtf8(name)); }
+    bool Contains(const QString &name) const;
+    /// Appends a field: to a definition being built, or to a stored table (a new column whose
+    /// existing rows read Null). 3191 for a duplicate name.
+    void Append(std::unique_ptr<Field> field);
+    void Refresh() {}
+
+    struct Impl;
+    FieldsCollection();
+    ~FieldsCollection();
+    Impl &impl() { return *d; }
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+/// An index of a table: its fields as one text ("TypeTiers;Piece"), Primary, Unique.
+class Index {
+public:
+    QString Name() const { return name_; }
+    void SetName(const QString &name) { name_ = name; }
+    /// Field names joined by ";" (a leading "-" on a name means descending, "+" ascending).
+    QString Fields() const { return fields_.join(QLatin1Char(';')); }
+    void SetFields(const QString &fields);
+    QStringList FieldNames() const;
+    bool Primary() const { return primary_; }
+    void SetPrimary(bool primary) { primary_ = primary; }
+    bool Unique() const { return unique_ || primary_; }
+    void SetUnique(bool unique) { unique_ = unique; }
+    bool Required() const { return required_ || primary_; }
+    void SetRequired(bool required) { required_ = required; }
+    bool IgnoreNulls() const { return ignoreNulls_; }
+    void SetIgnoreNulls(bool ignore) { ignoreNulls_ = ignore; }
+
+private:
+    friend class TableDef;
+    friend class IndexesCollection;
+    QString name_;
+    QStringList fields_;
+    bool primary_ = false;
+    bool unique_ = false;
+    bool required_ = false;
+    bool ignoreNulls_ = false;
+};
+
+class IndexesCollection {
+public:
+    int Count() const { return int(items_.size()); }
+    Index &operator()(const QString &name);
+    Index &operator[](int index);
+    bool Contains(const QString &name) const;
+    /// Appends an index to a definition being built (3012 for a duplicate name), or creates it
+    /// on a stored table.
+    void Append(std::unique_ptr<Index> index);
+
+    explicit IndexesCollection(TableDef *owner) : owner_(owner) {}
+    std::vector<std::unique_ptr<Index>> &items() { return items_; }
+
+private:
+    TableDef *owner_;
+    std::vector<std::unique_ptr<Index>> items_;
+};
+
+/// A table definition: free-standing until appended to a database's TableDefs.
+class TableDef {
+public:
+    ~TableDef();
+    QString Name() const;
+    void SetName(const QString &name);
+    FieldsCollection &Fields();
+    Field &Fields(const QString &name) { return Fields()(name); }
+    IndexesCollection &Indexes();
+    PropertiesCollection &Properties();
+    std::unique_ptr<Field> CreateField(const QString &name = QString(), int type = 0,
+                                       qint32 size = 0);
+    std::unique_ptr<Index> CreateIndex(const QString &name = QString());
+    std::unique_ptr<Property> CreateProperty(const QString &name = QString(), int type = 0,
+                                             const Variant &value = Variant(), bool ddl = false);
+    qint32 RecordCount() const;
+    bool IsAttached() const;
+
+    struct Impl;
+    TableDef();
+    Impl &impl() { return *d; }
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+/// The tables of a database (the engine's own catalog tables are hidden).
+class TableDefsCollection {
+public:
+    int Count();
+    TableDef &operator()(const QString &name);
+    TableDef &operator[](int index);
+    bool Contains(const QString &name);
+    /// Creates the table with its fields, indexes and properties, all or nothing; 3010 when it
+    /// exists.
+    void Append(std::unique_ptr<TableDef> table);
+    void Delete(const QString &name);
+    void Refresh();
+
+    explicit TableDefsCollection(Database *db) : db_(db) {}
+
+private:
+    void load();
+    Database *db_;
+    std::vector<std::unique_ptr<TableDef>> items_;
+    qint64 loadedVersion_ = -1;
+};
+
+/// A recordset: table-type on a table name, dynaset or snapshot on an SQL SELECT.
+class Recordset {
+public:
+    ~Recordset();
+    Recordset(const Recordset &) = delete;
+    Recordset &operator=(const Recordset &) = delete;
+
+    QString Name() const;
+    int Type() const;
+    bool Updatable() const;
+    bool BOF() const;
+    bool EOF() const;
+    bool NoMatch() const;
+    /// The exact number of records.
+    qint32 RecordCount() const;
+
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+
+    /// The current index of a table-type recordset, by name.
+    QString Index() const;
+    void SetIndex(const QString &name);
+    /// Seeks on the current index with 1 to 8 keys ("=", ">=", ">", "<=", "<"); a partial key
+    /// compares the leading fields. Sets NoMatch.
+    void Seek(const QString &comparison, const std::vector<Variant> &keys);
+
+    QByteArray Bookmark() const;
+    void SetBookmark(const QByteArray &bookmark);
+    QByteArray LastModified() const;
+    std::unique_ptr<Recordset> Clone();
+
+    void AddNew();
+    void Edit();
+    void Update(int type = dbUpdateRegular, bool force = false);
+    void CancelUpdate(int type = dbUpdateRegular);
+    void Delete();
+    int EditMode() const;
+    bool LockEdits() const;
+    void SetLockEdits(bool pessimistic);
+
+    FieldsCollection &Fields();
+    Field &Fields(const QString &name) { return Fields()(name); }
+    Field &Fields(int index) { return Fields()[index]; }
+    Field &Fields(const Variant &nameOrIndex) { return Fields()(nameOrIndex); }
+    Field &Fields(const char *name) { return Fields()(QString::fromUtf8(name)); }
+
+    /// Closes it, discarding a pending new or edited record; closing twice does nothing.
+    void Close();
+    bool IsOpen() const;
+
+    explicit Recordset(std::unique_ptr<detail::RecordsetState> state);
+    detail::RecordsetState &state() { return *s; }
+
+private:
+    std::unique_ptr<detail::RecordsetState> s;
+};
+
+/// An open database. Closing it closes its recordsets; closing twice does nothing.
+class Database {
+public:
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    /// The full path of the file.
+    QString Name() const;
+    bool Updatable() const;
+
+    /// A table name gives a table-type recordset unless `type` says otherwise; an SQL SELECT a
+    /// dynaset (a snapshot when it cannot be updated).
+    std::unique_ptr<Recordset> OpenRecordset(const QString &source, int type = 0, int options = 0,
+                                             int lockEdits = 0);
+    /// Runs an action statement in the engine's SQL dialect.
+    void Execute(const QString &sql, int options = 0);
+    qint32 RecordsAffected() const;
+
+    TableDefsCollection &TableDefs();
+    std::unique_ptr<TableDef> CreateTableDef(const QString &name = QString());
+    PropertiesCollection &Properties();
+    std::unique_ptr<Property> CreateProperty(const QString &name = QString(), int type = 0,
+                                             const Variant &value = Variant(), bool ddl = false);
+
+    void Close();
+    bool IsOpen() const;
+
+    /// The engine's own state; for the engine's parts only.
+    detail::DatabaseState &state() { return *s; }
+    std::shared_ptr<detail::DatabaseState> sharedState() { return s; }
+
+    explicit Database(std::shared_ptr<detail::DatabaseState> state);
+
+private:
+    std::shared_ptr<detail::DatabaseState> s;
+    std::unique_ptr<TableDefsCollection> tableDefs_;
+};
+
+/// The session in which databases are opened, with its transactions.
+class Workspace {
+public:
+    /// Opens a database: `options` true means exclusive, `readOnly` true opens it for reading.
+    /// 3024 for a missing file, 3343 for a file that is not a database, 3051 for a file that
+    /// cannot be opened for writing.
+    std::unique_ptr<Database> OpenDatabase(const QString &name, const Variant &options = Variant(),
+                                           const Variant &readOnly = Variant(),
+                                           const Variant &connect = Variant());
+    /// Creates a new empty database; 3204 when the file exists.
+    std::unique_ptr<Database> CreateDatabase(const QString &name);
+
+    /// All or nothing across the workspace's open databases; nests.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int TransactionLevel() const { return transLevel_; }
+
+private:
+    friend class Engine;
+    int transLevel_ = 0;
+};
+
+/// The one engine of the process.
+class Engine {
+public:
+    Workspace &Workspaces(int index);
+    /// Lets the engine finish its background work: pending grouped writes are committed.
+    void Idle(int action = 0);
+    /// How many times Idle was called (observable by tests).
+    qint64 IdleCount() const { return idleCount_; }
+
+    /// How long a write waits for another process's lock before the lock error (milliseconds).
+    void SetLockWait(int ms) { lockWaitMs_ = ms; }
+    int LockWait() const { return lockWaitMs_; }
+    /// Longest time grouped writes stay uncommitted (milliseconds).
+    void SetCommitInterval(int ms) { commitIntervalMs_ = ms; }
+    int CommitInterval() const { return commitIntervalMs_; }
+
+private:
+    Workspace workspace_;
+    qint64 idleCount_ = 0;
+    int lockWaitMs_ = 2000;
+    int commitIntervalMs_ = 500;
+};
+
+Engine &DBEngine();
+
+/// True when a lock file (".ldb") is held by a live process.
+bool LockFileInUse(const QString &ldbPath);
+/// The lock file's path for a database path ("Fortem.mdb" -> "Fortem.ldb").
+QString LockFilePath(const QString &databasePath);
+
+} // namespace dao

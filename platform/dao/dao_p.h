@@ -1,0 +1,322 @@
+#pragma once
+
+// The engine's private parts: the shared SQLite connection of a file, its schema cache and the
+// mapping between field types and SQLite storage.
+
+#include "platform/dao/dao.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dao::detail {
+
+/// Names of tables, fields, indexes and properties compare without regard to case.
+QString nameKey(const QString &name);
+bool sameName(const QString &a, const QString &b);
+QString quoteId(const QString &name);
+
+[[noreturn]] void raise(int number, const QString &detail = QString());
+
+struct FieldDef {
+    QString name;
+    int type = dbText;
+    qint32 size = 0;
+    bool required = false;
+    bool allowZeroLength = false;
+    QString defaultValue;
+    qint32 attributes = 0;
+};
+
+struct IndexDef {
+    QString name;    // as the engine shows it
+    QString sqlName; // SQLite's name
+    QStringList fields;
+    std::vector<bool> descending;
+    bool primary = false;
+    bool unique = false;
+    bool required = false;
+    bool ignoreNulls = false;
+};
+
+struct PropDef {
+    QString name;
+    int type = dbText;
+    Variant value;
+    bool ddl = false;
+};
+
+/// One table as the engine sees it, built from SQLite's schema and the engine's catalog.
+struct TableSchema {
+    QString name;
+    std::vector<FieldDef> fields;
+    std::vector<IndexDef> indexes;
+    int autoIncField = -1;
+    QHash<QString, int> byName; // nameKey -> position
+
+    int fieldIndex(const QString &name) const
+    {
+        return byName.value(nameKey(name), -1);
+    }
+    int indexIndex(const QString &name) const;
+
+    // SQL prepared once per schema.
+    QString columnList;      // "a","b",...
+    QString selectByRowid;   // SELECT rowid, cols FROM t WHERE rowid=?1
+    QString insertSql;       // INSERT INTO t (cols) VALUES (?1..)
+    QString updateSql;       // UPDATE t SET c1=?1,... WHERE rowid=?n+1
+    QString deleteSql;       // DELETE FROM t WHERE rowid=?1
+};
+
+/// A prepared statement borrowed from a store's cache; reset when the borrow ends.
+class Stmt {
+public:
+    Stmt(sqlite3_stmt *st, sqlite3 *db) : st_(st), db_(db) {}
+    Stmt(Stmt &&o) noexcept : st_(o.st_), db_(o.db_) { o.st_ = nullptr; }
+    Stmt(const Stmt &) = delete;
+    ~Stmt();
+    sqlite3_stmt *get() const { return st_; }
+    operator sqlite3_stmt *() const { return st_; }
+    /// One step; true while a row is there. Errors raise the engine's errors.
+    bool step();
+    void bind(int i, const Variant &v, int fieldType);
+    void bindText(int i, const QString &text);
+    void bindInt(int i, qint64 v);
+    void bindNull(int i);
+    Variant column(int i, int fieldType) const;
+    qint64 columnInt(int i) const;
+    QString columnText(int i) const;
+    bool columnIsNull(int i) const;
+
+private:
+    sqlite3_stmt *st_;
+    sqlite3 *db_;
+};
+
+/// The SQLite connection of one file, shared by every open of that file in the process, so that
+/// what one open saved the others see. Writes are grouped into transactions committed at close,
+/// Execute, Idle, an explicit commit, or after the commit interval.
+class Store : public std::enable_shared_from_this<Store> {
+public:
+    static std::shared_ptr<Store> open(const QString &path, bool readOnly);
+    /// Every open file of the process.
+    static std::vector<std::shared_ptr<Store>> all();
+    ~Store();
+
+    const QString &path() const { return path_; }
+    bool readOnlyConnection() const { return readOnly_; }
+    sqlite3 *handle() const { return db_; }
+
+    Stmt prepare(const QString &sql);
+    /// Runs SQL without results (schema and transaction statements).
+    void exec(const QString &sql);
+    /// Maps the last SQLite failure to the engine's error and raises it.
+    [[noreturn]] void fail(int rc, const QString &detail = QString());
+
+    // Schema
+    std::shared_ptr<const TableSchema> table(const QString &name);
+    std::shared_ptr<const TableSchema> findTable(const QString &name);
+    QStringList tableNames();
+    void schemaChanged();
+    qint64 schemaVersion();
+    void ensureCatalog();
+    bool hasCatalog();
+
+    // Custom properties, kept in the catalog. `table` empty for the database, `field` empty for
+    // a table.
+    std::vector<PropDef> loadProperties(const QString &table, const QString &field);
+    void saveProperty(const QString &table, const QString &field, const PropDef &p, int order);
+    void deleteProperty(const QString &table, const QString &field, const QString &name);
+
+    /// Writes a field's definition into the catalog.
+    void saveFieldDef(const QString &table, const FieldDef &f);
+
+    // Auto-increment counters
+    qint64 peekCounter(const TableSchema &t);
+    void advanceCounter(const TableSchema &t, qint64 usedValue);
+
+    // Writes
+    void beginWrite();
+    void afterWrite();
+    void commitPending();
+    bool inUserTransaction() const { return savepoints_ > 0; }
+    void savepoint();
+    void release();
+    void rollbackTo();
+    int savepointLevel() const { return savepoints_; }
+    void noteOpenDatabase(int delta) { openDatabases_ += delta; }
+
+private:
+    Store() = default;
+    void closeConnection();
+    void lockFileAcquire();
+    void lockFileRelease();
+    void scheduleCommit();
+
+    QString path_;
+    QString key_;
+    sqlite3 *db_ = nullptr;
+    bool readOnly_ = false;
+    bool inTxn_ = false;
+    bool wal_ = false;
+    bool wrote_ = false;
+    int savepoints_ = 0;
+    int openDatabases_ = 0;
+    QElapsedTimer txnStarted_;
+    bool commitScheduled_ = false;
+    int ldbFd_ = -1;
+    QString ldbPath_;
+    std::map<QString, sqlite3_stmt *> stmts_;
+    std::map<QString, std::shared_ptr<const TableSchema>> schemas_;
+    qint64 schemaVersion_ = -1;
+    bool catalogChecked_ = false;
+    bool hasCatalog_ = false;
+    std::map<QString, qint64> counters_;
+};
+
+/// State of an open Database object.
+struct DatabaseState {
+    std::shared_ptr<Store> store;
+    QString name;
+    bool readOnly = false;
+    bool open = true;
+    qint32 recordsAffected = 0;
+    std::vector<Recordset *> recordsets;
+    std::unique_ptr<PropertyOwner> props;
+    Database *self = nullptr;
+
+    Store &st()
+    {
+        if (!open || !store)
+            raise(3420);
+        return *store;
+    }
+    void requireWritable() const
+    {
+        if (readOnly)
+            raise(3027);
+    }
+};
+
+/// The owner of a Properties collection: a database, a stored table or a stored field.
+struct PropertyOwner {
+    std::weak_ptr<DatabaseState> db;
+    QString table;
+    QString field;
+    bool attached = false;
+    bool loaded = false;
+    std::vector<std::unique_ptr<Property>> items;
+    PropertiesCollection collection{this};
+
+    void load();
+    int find(const QString &name);
+    void append(std::unique_ptr<Property> p);
+    void store(Property &p);
+    void remove(const QString &name);
+    static std::unique_ptr<Property> create(const QString &name, int type, const Variant &value,
+                                            bool ddl);
+};
+
+// Values
+/// Converts a value to a field's type as an assignment does: 3421 when it cannot, 3163 for text
+/// longer than the field, 3349 for a number out of range.
+Variant coerce(const Variant &v, const FieldDef &f);
+/// The evaluated default value of a field (Null when it has none).
+Variant evaluateDefault(const FieldDef &f);
+/// SQLite declared type for a field.
+QString declaredType(const FieldDef &f);
+/// Field type, size from a declared type of any SQLite file.
+void typeFromDeclared(const QString &declared, int &type, qint32 &size);
+/// Jet's default text for a SQLite DEFAULT clause, and back.
+QString sqliteDefault(const FieldDef &f);
+QString jetDefaultFromSqlite(const QString &sqliteDefault);
+
+/// An open recordset's state.
+struct RecordsetState {
+    std::shared_ptr<DatabaseState> db;
+    Recordset *self = nullptr;
+    int type = dbOpenTable;
+    QString name;
+    QString source;
+    bool open = true;
+    bool updatable = false;
+    bool lockEdits = true;
+
+    // The table a table-type recordset or an updatable dynaset writes to.
+    std::shared_ptr<const TableSchema> table;
+    FieldsCollection fields;
+    std::vector<int> tableColumn; // recordset field -> table column (-1: computed)
+    std::vector<FieldDef> defs;   // recordset field definitions
+
+    enum class Pos { None, AtStart, On, AtEnd, Deleted };
+    Pos pos = Pos::None;
+    qint64 rowid = 0;
+    std::vector<Variant> row; // table row (table-type, updatable dynaset) or result row
+    bool noMatch = false;
+    int indexNo = -1;
+
+    int editMode = dbEditNone;
+    std::vector<Variant> buffer;
+    qint64 editRowid = 0;
+    QByteArray lastModified;
+
+    // Dynasets and snapshots: the rows found when opened.
+    std::vector<qint64> keys;
+    std::vector<std::vector<Variant>> rows;
+    std::vector<char> deleted;
+    qint64 cursor = -1;
+
+    RecordsetState();
+    ~RecordsetState();
+
+    Store &st();
+    void requireOpen() const;
+    const Variant &value(int field) const;
+    void setValue(int field, const Variant &v);
+    void discardEdit() { editMode = dbEditNone; }
+};
+
+/// Builds a recordset's Field objects from its definitions.
+void buildFields(RecordsetState &s);
+/// Positions a new recordset on its first record.
+void positionFirst(RecordsetState &s);
+
+} // namespace dao::detail
+
+namespace dao {
+
+struct Field::Impl {
+    enum class Kind { Free, Table, Recordset } kind = Kind::Free;
+    detail::FieldDef def;
+    int ordinal = 0;
+    int column = -1;
+    TableDef *table = nullptr;
+    detail::RecordsetState *rs = nullptr;
+    std::unique_ptr<detail::PropertyOwner> props;
+};
+
+struct FieldsCollection::Impl {
+    std::vector<std::unique_ptr<Field>> items;
+    TableDef *table = nullptr;
+    QHash<QString, int> byName;
+    void reindex();
+};
+
+struct TableDef::Impl {
+    QString name;
+    std::weak_ptr<detail::DatabaseState> db;
+    bool attached = false;
+    FieldsCollection fields;
+    std::unique_ptr<IndexesCollection> indexes;
+    std::unique_ptr<detail::PropertyOwner> props;
+};
+
+} // namespace dao

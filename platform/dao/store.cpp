@@ -1,0 +1,830 @@
+#include "platform/dao/dao_p.h"
+
+#include "platform/dao/sql/jet_functions.h"
+#include "platform/runtime/errors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dao::detail {
+
+namespace {
+
+const char *const CatalogDdl[] = {
+    "CREATE TABLE IF NOT EXISTS __dao_fields (tbl TEXT NOT NULL COLLATE NOCASE, fld TEXT NOT "
+    "NULL COLLATE NOCASE, type INTEGER NOT NULL, size INTEGER NOT NULL, required INTEGER NOT "
+    "NULL, allowzero INTEGER NOT NULL, defaultvalue TEXT NOT NULL, attributes INTEGER NOT NULL, "
+    "PRIMARY KEY (tbl, fld))",
+    "CREATE TABLE IF NOT EXISTS __dao_indexes (tbl TEXT NOT NULL COLLATE NOCASE, sqlname TEXT "
+    "NOT NULL, name TEXT NOT NULL COLLATE NOCASE, isprimary INTEGER NOT NULL, required INTEGER "
+    "NOT NULL, ignorenulls INTEGER NOT NULL, PRIMARY KEY (tbl, name))",
+    "CREATE TABLE IF NOT EXISTS __dao_properties (tbl TEXT NOT NULL COLLATE NOCASE, fld TEXT NOT "
+    "NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, value, ddl "
+    "INTEGER NOT NULL, ord INTEGER NOT NULL, PRIMARY KEY (tbl, fld, name))",
+    "CREATE TABLE IF NOT EXISTS __dao_counters (tbl TEXT NOT NULL COLLATE NOCASE, fld TEXT NOT "
+    "NULL COLLATE NOCASE, next INTEGER NOT NULL, PRIMARY KEY (tbl, fld))",
+};
+
+std::map<QString, std::weak_ptr<Store>> &registry()
+{
+    static std::map<QString, std::weak_ptr<Store>> r;
+    return r;
+}
+
+bool isEngineTable(const QString &name)
+{
+    return name.startsWith(QLatin1String("__dao_"), Qt::CaseInsensitive) ||
+           name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+}
+
+bool looksLikeDatabase(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // let the engine report what it can't read
+    const QByteArray head = f.read(16);
+    return head == QByteArray("SQLite format 3\0", 16);
+}
+
+flock byteZero(short type)
+{
+    flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    return fl;
+}
+
+} // namespace
+
+QString nameKey(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0 || nameKey(a) == nameKey(b);
+}
+
+QString quoteId(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+void raise(int number, const QString &detail)
+{
+    runtime::Raise(number, detail);
+}
+
+int TableSchema::indexIndex(const QString &name) const
+{
+    for (size_t i = 0; i < indexes.size(); ++i)
+        if (sameName(indexes[i].name, name))
+            return int(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements
+
+Stmt::~Stmt()
+{
+    if (st_) {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+}
+
+bool Stmt::step()
+{
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(st_);
+    Store *owner = static_cast<Store *>(nullptr);
+    (void)owner;
+    // Map through a throwaway store-less path: the connection carries the message.
+    const int ext = sqlite3_extended_errcode(db_);
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+    switch (ext & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: raise(3218);
+    case SQLITE_CONSTRAINT:
+        if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+            const int dot = msg.lastIndexOf(QLatin1Char('.'));
+            raise(3314, dot >= 0 ? msg.mid(dot + 1) : msg);
+        }
+        raise(3022);
+    case SQLITE_READONLY: raise(3027);
+    case SQLITE_NOTADB: raise(3343);
+    case SQLITE_CORRUPT: raise(3049);
+    case SQLITE_ERROR:
+        if (msg.startsWith(QLatin1String("no such table"))) {
+            raise(3078, msg.section(QLatin1Char(':'), 1).trimmed());
+        }
+        if (msg.startsWith(QLatin1String("no such column"))) {
+            raise(3070, msg.section(QLatin1Char(':'), 1).trimmed());
+        }
+        throw runtime::Error(3001, msg);
+    default: throw runtime::Error(3001, msg);
+    }
+}
+
+void Stmt::bindText(int i, const QString &text)
+{
+    sqlite3_bind_text16(st_, i, text.utf16(), int(text.size() * sizeof(char16_t)),
+                        SQLITE_TRANSIENT);
+}
+
+void Stmt::bindInt(int i, qint64 v)
+{
+    sqlite3_bind_int64(st_, i, v);
+}
+
+void Stmt::bindNull(int i)
+{
+    sqlite3_bind_null(st_, i);
+}
+
+qint64 Stmt::columnInt(int i) const
+{
+    return sqlite3_column_int64(st_, i);
+}
+
+QString Stmt::columnText(int i) const
+{
+    const void *p = sqlite3_column_text16(st_, i);
+    const int bytes = sqlite3_column_bytes16(st_, i);
+    return p ? QString(reinterpret_cast<const QChar *>(p), bytes / 2) : QString();
+}
+
+bool Stmt::columnIsNull(int i) const
+{
+    return sqlite3_column_type(st_, i) == SQLITE_NULL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Store
+
+std::shared_ptr<Store> Store::open(const QString &path, bool readOnly)
+{
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists())
+        raise(3024, path);
+    if (fi.isDir())
+        raise(3343, path);
+    const QString canonical = fi.canonicalFilePath();
+    auto &reg = registry();
+    if (auto it = reg.find(canonical); it != reg.end()) {
+        if (auto existing = it->second.lock()) {
+            if (!readOnly && existing->readOnly_)
+                raise(3051, path);
+            return existing;
+        }
+    }
+    if (fi.size() == 0 || !looksLikeDatabase(canonical))
+        raise(3343, path);
+    // A file without any write permission bit is read-only, as the read-only attribute was, even
+    // for a user whom the system would let write.
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(canonical);
+    const bool writable = ::access(native.constData(), W_OK) == 0 &&
+                          ::stat(native.constData(), &info) == 0 && (info.st_mode & 0222) != 0;
+    if (!readOnly && !writable)
+        raise(3051, path);
+
+    std::shared_ptr<Store> s(new Store());
+    s->path_ = canonical;
+    s->readOnly_ = !writable;
+    const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
+                      SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(QFile::encodeName(canonical).constData(), &s->db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        s->closeConnection();
+        raise(rc == SQLITE_CANTOPEN ? 3051 : 3343, path);
+    }
+    sqlite3_extended_result_codes(s->db_, 1);
+    sqlite3_busy_timeout(s->db_, DBEngine().LockWait());
+    // Reading the schema is the first read of the file: a file that is not a database, or a
+    // damaged one, fails here and is left as it was.
+    rc = sqlite3_exec(s->db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = rc & 0xff;
+        s->closeConnection();
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            raise(3218);
+        raise(code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? 3343 : 3049, path);
+    }
+    sql::RegisterJetFunctions(s->db_);
+    s->lockFileAcquire();
+    reg[canonical] = s;
+    s->key_ = canonical;
+    return s;
+}
+
+std::vector<std::shared_ptr<Store>> Store::all()
+{
+    std::vector<std::shared_ptr<Store>> out;
+    for (auto &[path, weak] : registry())
+        if (auto s = weak.lock())
+            out.push_back(s);
+    return out;
+}
+
+Store::~Store()
+{
+    try {
+        commitPending();
+    } catch (const runtime::Error &) {
+        // The last commit point already holds every record an earlier commit saved.
+    }
+    for (auto &[sql, st] : stmts_)
+        sqlite3_finalize(st);
+    stmts_.clear();
+    if (db_ && !readOnly_ && wrote_) {
+        // Leave a self-contained file: back to a rollback journal when nobody else has it open.
+        sqlite3_busy_timeout(db_, 0);
+        sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+    closeConnection();
+    lockFileRelease();
+    auto &reg = registry();
+    if (auto it = reg.find(key_); it != reg.end() && it->second.expired())
+        reg.erase(it);
+}
+
+void Store::closeConnection()
+{
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void Store::lockFileAcquire()
+{
+    ldbPath_ = LockFilePath(path_);
+    const QByteArray native = QFile::encodeName(ldbPath_);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return; // a read-only folder holds no lock file
+        flock ex = byteZero(F_WRLCK);
+        const bool alone = fcntl(fd, F_OFD_SETLK, &ex) == 0;
+        if (alone) {
+            // Nobody holds it: a stale file of a process that died, or a new one. Start afresh.
+            if (ftruncate(fd, 0) == 0) {
+                QByteArray line = QSysInfo::machineHostName().toUtf8().left(32);
+                line = line.leftJustified(32, ' ');
+                line += qgetenv("USER").left(32).leftJustified(32, ' ');
+                const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
+                (void)written;
+            }
+        }
+        flock sh = byteZero(F_RDLCK);
+        if (fcntl(fd, F_OFD_SETLK, &sh) != 0) {
+            ::close(fd);
+            continue;
+        }
+        // The file may have been removed by a process closing at the same moment.
+        struct stat a {}, b {};
+        if (fstat(fd, &a) == 0 && ::stat(native.constData(), &b) == 0 && a.st_ino == b.st_ino &&
+            a.st_dev == b.st_dev) {
+            ldbFd_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+void Store::lockFileRelease()
+{
+    if (ldbFd_ < 0)
+        return;
+    flock ex = byteZero(F_WRLCK);
+    if (fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0)
+        ::unlink(QFile::encodeName(ldbPath_).constData());
+    ::close(ldbFd_);
+    ldbFd_ = -1;
+}
+
+Stmt Store::prepare(const QString &sql)
+{
+    auto it = stmts_.find(sql);
+    if (it != stmts_.end() && !sqlite3_stmt_busy(it->second))
+        return Stmt(it->second, db_);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    if (it != stmts_.end()) {
+        // The cached one is in use further up the stack: this one is kept as well.
+        stmts_.emplace(sql + QStringLiteral(" -- ") + QString::number(stmts_.size()), st);
+        return Stmt(st, db_);
+    }
+    stmts_.emplace(sql, st);
+    return Stmt(st, db_);
+}
+
+void Store::exec(const QString &sql)
+{
+    char *msg = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Store::fail(int rc, const QString &detail)
+{
+    const int code = rc & 0xff;
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: raise(3218);
+    case SQLITE_CONSTRAINT: raise(3022);
+    case SQLITE_READONLY: raise(3027);
+    case SQLITE_NOTADB: raise(3343, detail.isEmpty() ? path_ : detail);
+    case SQLITE_CORRUPT: raise(3049, detail.isEmpty() ? path_ : detail);
+    default:
+        if (msg.startsWith(QLatin1String("no such table")))
+            raise(3078, msg.section(QLatin1Char(':'), 1).trimmed());
+        throw runtime::Error(3001, msg);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes
+
+void Store::beginWrite()
+{
+    if (readOnly_)
+        raise(3027);
+    wrote_ = true;
+    if (inTxn_)
+        return;
+    if (!wal_) {
+        // WAL lets other processes read while this one writes; it stays until the last close.
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK) {
+            if (sqlite3_step(st) == SQLITE_ROW)
+                wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                           .compare("wal", Qt::CaseInsensitive) == 0;
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(db_, DBEngine().LockWait());
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    inTxn_ = true;
+    txnStarted_.start();
+    scheduleCommit();
+}
+
+void Store::afterWrite()
+{
+    if (savepoints_ == 0 && inTxn_ && txnStarted_.elapsed() >= DBEngine().CommitInterval())
+        commitPending();
+}
+
+void Store::commitPending()
+{
+    if (!inTxn_ || savepoints_ > 0 || !db_)
+        return;
+    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && sqlite3_get_autocommit(db_) == 0)
+        fail(rc);
+    inTxn_ = false;
+}
+
+void Store::scheduleCommit()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (commitScheduled_ || !app || QThread::currentThread() != app->thread())
+        return;
+    commitScheduled_ = true;
+    std::weak_ptr<Store> weak = shared_from_this();
+    QTimer::singleShot(DBEngine().CommitInterval(), app, [weak] {
+        if (auto s = weak.lock()) {
+            s->commitScheduled_ = false;
+            try {
+                s->commitPending();
+            } catch (const runtime::Error &) {
+                // Retried at the next commit point.
+            }
+        }
+    });
+}
+
+void Store::savepoint()
+{
+    if (savepoints_ == 0) {
+        commitPending();
+        if (!readOnly_) {
+            beginWrite();
+        }
+    }
+    ++savepoints_;
+    exec(QStringLiteral("SAVEPOINT dao_%1").arg(savepoints_));
+}
+
+void Store::release()
+{
+    if (savepoints_ == 0)
+        return;
+    exec(QStringLiteral("RELEASE dao_%1").arg(savepoints_));
+    --savepoints_;
+    if (savepoints_ == 0)
+        commitPending();
+}
+
+void Store::rollbackTo()
+{
+    if (savepoints_ == 0)
+        return;
+    exec(QStringLiteral("ROLLBACK TO dao_%1").arg(savepoints_));
+    exec(QStringLiteral("RELEASE dao_%1").arg(savepoints_));
+    --savepoints_;
+    schemaChanged();
+    counters_.clear();
+    if (savepoints_ == 0)
+        commitPending();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Schema
+
+qint64 Store::schemaVersion()
+{
+    Stmt st = prepare(QStringLiteral("PRAGMA schema_version"));
+    st.step();
+    return st.columnInt(0);
+}
+
+void Store::schemaChanged()
+{
+    schemas_.clear();
+    schemaVersion_ = -1;
+    catalogChecked_ = false;
+}
+
+void Store::ensureCatalog()
+{
+    if (catalogChecked_ && hasCatalog_)
+        return;
+    beginWrite();
+    for (const char *ddl : CatalogDdl)
+        exec(QString::fromLatin1(ddl));
+    catalogChecked_ = true;
+    hasCatalog_ = true;
+}
+
+bool Store::hasCatalog()
+{
+    if (!catalogChecked_) {
+        Stmt st = prepare(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='__dao_fields'"));
+        st.step();
+        hasCatalog_ = st.columnInt(0) > 0;
+        catalogChecked_ = true;
+    }
+    return hasCatalog_;
+}
+
+QStringList Store::tableNames()
+{
+    QStringList names;
+    Stmt st = prepare(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"));
+    while (st.step()) {
+        const QString n = st.columnText(0);
+        if (!isEngineTable(n))
+            names << n;
+    }
+    return names;
+}
+
+std::shared_ptr<const TableSchema> Store::table(const QString &name)
+{
+    auto t = findTable(name);
+    if (!t)
+        raise(3078, name);
+    return t;
+}
+
+std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
+{
+    const qint64 version = schemaVersion();
+    if (version != schemaVersion_) {
+        schemas_.clear();
+        schemaVersion_ = version;
+        catalogChecked_ = false;
+    }
+    const QString key = nameKey(name);
+    if (auto it = schemas_.find(key); it != schemas_.end())
+        return it->second;
+    if (isEngineTable(name))
+        return nullptr;
+
+    QString actual;
+    for (const QString &n : tableNames())
+        if (sameName(n, name)) {
+            actual = n;
+            break;
+        }
+    if (actual.isEmpty())
+        return nullptr;
+
+    hasCatalog();
+
+    auto t = std::make_shared<TableSchema>();
+    t->name = actual;
+    std::vector<int> pkColumns;
+    {
+        Stmt st = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoteId(actual)));
+        while (st.step()) {
+            FieldDef f;
+            f.name = st.columnText(1);
+            typeFromDeclared(st.columnText(2), f.type, f.size);
+            f.required = st.columnInt(3) != 0;
+            f.allowZeroLength = true; // files made by other tools accept empty texts
+            if (!st.columnIsNull(4))
+                f.defaultValue = jetDefaultFromSqlite(st.columnText(4));
+            if (st.columnInt(5) > 0)
+                pkColumns.push_back(int(t->fields.size()));
+            t->fields.push_back(f);
+        }
+    }
+    // A lone INTEGER PRIMARY KEY is the row's own number: SQLite gives it the next value.
+    if (pkColumns.size() == 1 && t->fields[pkColumns[0]].type == dbLong) {
+        FieldDef &f = t->fields[pkColumns[0]];
+        Stmt decl = prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE name=?1"));
+        decl.bindText(1, actual);
+        if (decl.step() && decl.columnText(0).contains(QLatin1String("INTEGER"), Qt::CaseInsensitive))
+            f.attributes |= dbAutoIncrField;
+    }
+    if (hasCatalog_) {
+        Stmt st = prepare(QStringLiteral(
+            "SELECT fld, type, size, required, allowzero, defaultvalue, attributes FROM "
+            "__dao_fields WHERE tbl=?1"));
+        st.bindText(1, actual);
+        while (st.step()) {
+            const QString fld = st.columnText(0);
+            for (FieldDef &f : t->fields)
+                if (sameName(f.name, fld)) {
+                    f.type = int(st.columnInt(1));
+                    f.size = qint32(st.columnInt(2));
+                    f.required = st.columnInt(3) != 0;
+                    f.allowZeroLength = st.columnInt(4) != 0;
+                    f.defaultValue = st.columnText(5);
+                    f.attributes = qint32(st.columnInt(6));
+                }
+        }
+    }
+    for (size_t i = 0; i < t->fields.size(); ++i) {
+        t->byName.insert(nameKey(t->fields[i].name), int(i));
+        if (t->fields[i].attributes & dbAutoIncrField)
+            t->autoIncField = int(i);
+    }
+
+    // Indexes
+    struct CatalogIndex {
+        QString name;
+        bool primary, required, ignoreNulls;
+    };
+    std::map<QString, CatalogIndex> catalogIndexes;
+    if (hasCatalog_) {
+        Stmt st = prepare(QStringLiteral(
+            "SELECT sqlname, name, isprimary, required, ignorenulls FROM __dao_indexes WHERE "
+            "tbl=?1"));
+        st.bindText(1, actual);
+        while (st.step())
+            catalogIndexes[st.columnText(0)] = {st.columnText(1), st.columnInt(2) != 0,
+                                                st.columnInt(3) != 0, st.columnInt(4) != 0};
+    }
+    {
+        Stmt st = prepare(QStringLiteral("PRAGMA index_list(%1)").arg(quoteId(actual)));
+        std::vector<IndexDef> found;
+        while (st.step()) {
+            IndexDef idx;
+            idx.sqlName = st.columnText(1);
+            idx.unique = st.columnInt(2) != 0;
+            const QString origin = st.columnText(3);
+            idx.primary = origin == QLatin1String("pk");
+            idx.name = idx.primary ? QStringLiteral("PrimaryKey") : idx.sqlName;
+            if (auto c = catalogIndexes.find(idx.sqlName); c != catalogIndexes.end()) {
+                idx.name = c->second.name;
+                idx.primary = c->second.primary;
+                idx.required = c->second.required;
+                idx.ignoreNulls = c->second.ignoreNulls;
+            }
+            found.push_back(idx);
+        }
+        for (IndexDef &idx : found) {
+            Stmt info = prepare(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteId(idx.sqlName)));
+            while (info.step()) {
+                if (info.columnInt(5) == 0)
+                    continue; // the row number that SQLite appends
+                idx.fields << info.columnText(2);
+                idx.descending.push_back(info.columnInt(3) != 0);
+            }
+        }
+        // Creation order, as the engine shows them.
+        std::reverse(found.begin(), found.end());
+        t->indexes = std::move(found);
+    }
+    if (pkColumns.size() == 1 && (t->fields[pkColumns[0]].attributes & dbAutoIncrField) &&
+        std::none_of(t->indexes.begin(), t->indexes.end(), [](const IndexDef &i) { return i.primary; })) {
+        IndexDef idx;
+        idx.name = QStringLiteral("PrimaryKey");
+        idx.fields << t->fields[pkColumns[0]].name;
+        idx.descending.push_back(false);
+        idx.primary = idx.unique = idx.required = true;
+        t->indexes.insert(t->indexes.begin(), idx);
+    }
+
+    // SQL used for every record.
+    QStringList cols, params, sets;
+    for (size_t i = 0; i < t->fields.size(); ++i) {
+        cols << quoteId(t->fields[i].name);
+        params << QStringLiteral("?%1").arg(i + 1);
+        sets << QStringLiteral("%1=?%2").arg(quoteId(t->fields[i].name)).arg(i + 1);
+    }
+    const QString q = quoteId(actual);
+    t->columnList = cols.join(QLatin1Char(','));
+    t->selectByRowid =
+        QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid=?1").arg(t->columnList, q);
+    t->insertSql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q, t->columnList, params.join(','));
+    t->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
+                       .arg(q, sets.join(QLatin1Char(',')))
+                       .arg(t->fields.size() + 1);
+    t->deleteSql = QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(q);
+
+    schemas_[key] = t;
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+std::vector<PropDef> Store::loadProperties(const QString &table, const QString &field)
+{
+    std::vector<PropDef> out;
+    if (!hasCatalog())
+        return out;
+    Stmt st = prepare(QStringLiteral("SELECT name, type, value, ddl FROM __dao_properties WHERE "
+                                     "tbl=?1 AND fld=?2 ORDER BY ord"));
+    st.bindText(1, table);
+    st.bindText(2, field);
+    while (st.step()) {
+        PropDef p;
+        p.name = st.columnText(0);
+        p.type = int(st.columnInt(1));
+        p.value = st.column(2, p.type);
+        p.ddl = st.columnInt(3) != 0;
+        out.push_back(p);
+    }
+    return out;
+}
+
+void Store::saveProperty(const QString &table, const QString &field, const PropDef &p, int order)
+{
+    ensureCatalog();
+    beginWrite();
+    Stmt st = prepare(QStringLiteral("INSERT OR REPLACE INTO __dao_properties (tbl, fld, name, "
+                                     "type, value, ddl, ord) VALUES (?1,?2,?3,?4,?5,?6,?7)"));
+    st.bindText(1, table);
+    st.bindText(2, field);
+    st.bindText(3, p.name);
+    st.bindInt(4, p.type);
+    st.bind(5, p.value, p.type);
+    st.bindInt(6, p.ddl ? 1 : 0);
+    st.bindInt(7, order);
+    st.step();
+    afterWrite();
+}
+
+void Store::deleteProperty(const QString &table, const QString &field, const QString &name)
+{
+    ensureCatalog();
+    beginWrite();
+    Stmt st = prepare(
+        QStringLiteral("DELETE FROM __dao_properties WHERE tbl=?1 AND fld=?2 AND name=?3"));
+    st.bindText(1, table);
+    st.bindText(2, field);
+    st.bindText(3, name);
+    st.step();
+    afterWrite();
+}
+
+void Store::saveFieldDef(const QString &table, const FieldDef &f)
+{
+    ensureCatalog();
+    Stmt s = prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO __dao_fields (tbl, fld, type, size, required, allowzero, "
+        "defaultvalue, attributes) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)"));
+    s.bindText(1, table);
+    s.bindText(2, f.name);
+    s.bindInt(3, f.type);
+    s.bindInt(4, f.size);
+    s.bindInt(5, f.required);
+    s.bindInt(6, f.allowZeroLength);
+    s.bindText(7, f.defaultValue);
+    s.bindInt(8, f.attributes);
+    s.step();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counters
+
+qint64 Store::peekCounter(const TableSchema &t)
+{
+    const FieldDef &f = t.fields[t.autoIncField];
+    const QString key = nameKey(t.name) + QLatin1Char('\n') + nameKey(f.name);
+    if (auto it = counters_.find(key); it != counters_.end())
+        return it->second;
+    qint64 next = 0;
+    if (hasCatalog_) {
+        Stmt st = prepare(QStringLiteral("SELECT next FROM __dao_counters WHERE tbl=?1 AND fld=?2"));
+        st.bindText(1, t.name);
+        st.bindText(2, f.name);
+        if (st.step())
+            next = st.columnInt(0);
+    }
+    Stmt mx = prepare(
+        QStringLiteral("SELECT max(%1) FROM %2").arg(quoteId(f.name), quoteId(t.name)));
+    if (mx.step() && !mx.columnIsNull(0))
+        next = std::max(next, mx.columnInt(0) + 1);
+    next = std::max<qint64>(next, 1);
+    counters_[key] = next;
+    return next;
+}
+
+void Store::advanceCounter(const TableSchema &t, qint64 usedValue)
+{
+    const FieldDef &f = t.fields[t.autoIncField];
+    const QString key = nameKey(t.name) + QLatin1Char('\n') + nameKey(f.name);
+    const qint64 next = std::max(peekCounter(t), usedValue + 1);
+    counters_[key] = next;
+    ensureCatalog();
+    Stmt st = prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO __dao_counters (tbl, fld, next) VALUES (?1, ?2, ?3)"));
+    st.bindText(1, t.name);
+    st.bindText(2, f.name);
+    st.bindInt(3, next);
+    st.step();
+}
+
+} // namespace dao::detail
+
+namespace dao {
+
+QString LockFilePath(const QString &databasePath)
+{
+    const QFileInfo fi(databasePath);
+    const QString base = fi.completeSuffix().isEmpty()
+                             ? fi.fileName()
+                             : fi.fileName().left(fi.fileName().lastIndexOf(QLatin1Char('.')));
+    return fi.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".ldb");
+}
+
+bool LockFileInUse(const QString &ldbPath)
+{
+    const int fd = ::open(QFile::encodeName(ldbPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    const bool inUse = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return inUse;
+}
+
+} // namespace dao

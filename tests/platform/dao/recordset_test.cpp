@@ -1,0 +1,175 @@
+#include "dao_fixture.h"
+
+using namespace dao;
+using namespace dao_test;
+
+namespace {
+
+class RecordsetTest : public DaoTest {
+protected:
+    std::unique_ptr<Database> db;
+
+    void SetUp() override
+    {
+        db = create();
+        createTable(*db, "Ligne",
+                    {{"Code", dbText, 8, true}, {"NumLig", dbInteger, 0, true},
+                     {"Libelle", dbText, 20}},
+                    {{"CodeNumLig", "Code;NumLig", true, true}, {"Libelle", "Libelle"}});
+        auto rs = db->OpenRecordset("Ligne");
+        const std::vector<std::tuple<const char *, int, const char *>> rows = {
+            {"B", 2, "b2"}, {"A", 1, "a1"}, {"C", 1, "c1"}, {"B", 1, "b1"}, {"A", 3, "a3"}};
+        for (const auto &[code, num, lib] : rows) {
+            rs->AddNew();
+            rs->Fields("Code").SetValue(code);
+            rs->Fields("numlig").SetValue(num);
+            rs->Fields("LIBELLE").SetValue(lib);
+            rs->Update();
+        }
+    }
+
+    static QStringList walk(Recordset &rs)
+    {
+        QStringList seen;
+        for (; !rs.EOF(); rs.MoveNext())
+            seen << rs.Fields("Libelle").Value().asString();
+        return seen;
+    }
+};
+
+TEST_F(RecordsetTest, TableTypeWalksInStoredOrderThenInIndexOrder)
+{
+    auto rs = db->OpenRecordset("ligne");
+    EXPECT_EQ(rs->Type(), dbOpenTable);
+    EXPECT_EQ(rs->Name(), "Ligne");
+    EXPECT_EQ(rs->RecordCount(), 5);
+    EXPECT_EQ(walk(*rs), QStringList({"b2", "a1", "c1", "b1", "a3"}));
+    rs->SetIndex("codenumlig");
+    rs->MoveFirst();
+    EXPECT_EQ(walk(*rs), QStringList({"a1", "a3", "b1", "b2", "c1"}));
+    rs->MoveLast();
+    QStringList back;
+    for (; !rs->BOF(); rs->MovePrevious())
+        back << rs->Fields("Libelle").Value().asString();
+    EXPECT_EQ(back, QStringList({"c1", "b2", "b1", "a3", "a1"}));
+}
+
+TEST_F(RecordsetTest, SeekFindsByFullAndPartialKeys)
+{
+    struct Case {
+        const char *op;
+        std::vector<Variant> keys;
+        const char *found; // nullptr: NoMatch
+    };
+    const std::vector<Case> cases = {
+        {"=", {"B", 1}, "b1"},
+        {"=", {"b", 2}, "b2"}, // text keys without regard to case
+        {"=", {"B"}, "b1"},    // partial key: first of the code
+        {"=", {"D"}, nullptr},
+        {">=", {"A", 2}, "a3"},
+        {">=", {"AA"}, "b1"},
+        {">", {"B"}, "c1"},    // past every line of B
+        {">", {"A", 3}, "b1"},
+        {"<=", {"B", 9}, "b2"},
+        {"<", {"B"}, "a3"},
+        {"<", {"A"}, nullptr},
+        {">=", {"Z"}, nullptr},
+        {"=", {"A", "3"}, "a3"}, // keys are converted to the fields' types
+    };
+    auto rs = db->OpenRecordset("Ligne");
+    rs->SetIndex("CodeNumLig");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.keys.size()));
+        rs->Seek(c.op, c.keys);
+        EXPECT_EQ(rs->NoMatch(), c.found == nullptr);
+        if (c.found) {
+            EXPECT_EQ(rs->Fields("Libelle").Value().asString(), c.found);
+        }
+    }
+}
+
+TEST_F(RecordsetTest, AfterSeekTheWalkGoesOnInIndexOrderAndSeesNewRows)
+{
+    auto rs = db->OpenRecordset("Ligne");
+    rs->SetIndex("CodeNumLig");
+    rs->Seek(">=", {"B"});
+    auto other = db->OpenRecordset("Ligne");
+    other->AddNew();
+    other->Fields("Code").SetValue("B");
+    other->Fields("NumLig").SetValue(5);
+    other->Fields("Libelle").SetValue("b5");
+    other->Update();
+    EXPECT_EQ(walk(*rs), QStringList({"b1", "b2", "b5", "c1"}));
+    EXPECT_EQ(rs->RecordCount(), 6);
+}
+
+TEST_F(RecordsetTest, SeekNeedsAnIndexAndATableTypeRecordset)
+{
+    auto rs = db->OpenRecordset("Ligne");
+    EXPECT_EQ(errorOf([&] { rs->Seek("=", {"A"}); }), 3019);
+    EXPECT_EQ(errorOf([&] { rs->SetIndex("Nope"); }), 3015);
+    auto dyn = db->OpenRecordset("Ligne", dbOpenDynaset);
+    EXPECT_EQ(errorOf([&] { dyn->SetIndex("CodeNumLig"); }), 3251);
+}
+
+TEST_F(RecordsetTest, BookmarksAndClonesReturnToARecord)
+{
+    auto rs = db->OpenRecordset("Ligne");
+    rs->MoveNext();
+    rs->MoveNext();
+    const QByteArray mark = rs->Bookmark();
+    rs->MoveFirst();
+    rs->SetBookmark(mark);
+    EXPECT_EQ(rs->Fields("Libelle").Value().asString(), "c1");
+    auto clone = rs->Clone();
+    clone->SetBookmark(mark);
+    EXPECT_EQ(clone->Fields("Libelle").Value().asString(), "c1");
+    clone->MoveNext();
+    EXPECT_EQ(clone->Fields("Libelle").Value().asString(), "b1");
+}
+
+TEST_F(RecordsetTest, NoCurrentRecordAndMissingFieldsRaiseTheirErrors)
+{
+    createTable(*db, "Vide", {{"Code", dbText, 5}});
+    auto empty = db->OpenRecordset("Vide");
+    EXPECT_TRUE(empty->BOF());
+    EXPECT_TRUE(empty->EOF());
+    EXPECT_EQ(errorOf([&] { empty->MoveFirst(); }), 3021);
+    EXPECT_EQ(errorOf([&] { empty->Fields("Code").Value(); }), 3021);
+    auto rs = db->OpenRecordset("Ligne");
+    EXPECT_EQ(errorOf([&] { rs->Fields("Absent"); }), 3265);
+    rs->MoveLast();
+    rs->MoveNext();
+    EXPECT_TRUE(rs->EOF());
+    EXPECT_EQ(errorOf([&] { rs->Fields("Code").Value(); }), 3021);
+    EXPECT_EQ(errorOf([&] { rs->MoveNext(); }), 3021);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Absente"); }), 3078);
+}
+
+TEST_F(RecordsetTest, DeleteLeavesTheWalkOnTheNextRecord)
+{
+    auto rs = db->OpenRecordset("Ligne");
+    rs->MoveNext(); // a1
+    rs->Delete();
+    EXPECT_EQ(errorOf([&] { rs->Fields("Code").Value(); }), 3167);
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields("Libelle").Value().asString(), "c1");
+    EXPECT_EQ(rs->RecordCount(), 4);
+}
+
+TEST_F(RecordsetTest, EditChangesTheStoredRecord)
+{
+    auto rs = db->OpenRecordset("Ligne");
+    rs->SetIndex("CodeNumLig");
+    rs->Seek("=", {"C", 1});
+    rs->Edit();
+    rs->Fields("Libelle").SetValue("changé");
+    rs->Update();
+    auto check = db->OpenRecordset("Ligne");
+    check->SetIndex("CodeNumLig");
+    check->Seek("=", {"C", 1});
+    EXPECT_EQ(check->Fields("Libelle").Value().asString(), QString::fromUtf8("changé"));
+    EXPECT_EQ(errorOf([&] { check->Fields("Libelle").SetValue("x"); }), 3020);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace files
+{
+
+/// Error numbers of the language's file statements, raised through runtime::Raise.
+namespace err
+{
+inline constexpr int FileNotFound = 53;
+inline constexpr int FileAlreadyExists = 58;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int PathFileAccess = 75;
+inline constexpr int PathNotFound = 76;
+} // namespace err
+
+// Every path names its file or folder the way Windows finds it: a part that does not exist as
+// written is matched without regard to case (see ResolveNoCase), so "Ste.dat" finds "STE.DAT";
+// a new file takes the name as written.
+
+/// Copies a file, replacing the destination as the FileCopy statement does. Raises 53 when the
+/// source is missing, 76 when the destination's folder is missing, 75 when either is a folder or
+/// the destination cannot be replaced.
+void FileCopy(const QString &source, const QString &destination);
+
+/// Renames or moves a file or folder, as the Name ... As statement does. Raises 53 when the old
+/// path is missing, 58 when the new one exists, 76 when its folder is missing, 75 on failure.
+void Name(const QString &oldPath, const QString &newPath);
+
+/// Deletes one file, or with "*" or "?" in its last part, the regular files of that folder that
+/// match the pattern (the Kill statement). Raises 75 when the path is not absolute (an empty
+/// folder variable must not mean the working folder), 53 when no file matches, 75 when a file
+/// cannot be deleted.
+void Kill(const QString &path);
+
+/// Deletes the regular files of `folder` whose names match `pattern` ("*.*", "*.mdb", without
+/// regard to case), hidden ones excepted, and returns how many it deleted; none matching is not
+/// an error. Raises 75 without deleting anything when the folder is empty, not absolute or the
+/// root, and 75 when a file cannot be deleted.
+int DeleteFiles(const QString &folder, const QString &pattern);
+
+/// Creates one folder (its parent must exist). Raises 75 when it exists already, 76 when its
+/// parent is missing.
+void MkDir(const QString &path);
+
+/// Removes an empty folder. Raises 76 when it is missing, 75 when it is not empty.
+void RmDir(const QString &path);
+
+/// The size of a file in bytes. Raises 53 when the file is missing.
+qint64 FileLen(const QString &path);
+
+/// True when `path` is an existing file (not a folder).
+bool FileExists(const QString &path);
+
+/// True when `path` is an existing folder.
+bool FolderExists(const QString &path);
+
+/// What a folder listing returns.
+enum class Entries { Files, Folders, All };
+
+/// The names of the entries of `folder` that match `pattern` (see MatchesPattern), sorted
+/// without regard to case; "." and ".." never, hidden entries only on request. A missing folder
+/// lists nothing.
+QStringList ListFolder(const QString &folder, const QString &pattern = QStringLiteral("*.*"),
+                       Entries which = Entries::Files, bool withHidden = false);
+
+} // namespace files

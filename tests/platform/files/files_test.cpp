@@ -1,0 +1,176 @@
+#include "platform/files/files.h"
+
+#include "platform/runtime/errors.h"
+#include "support/temp_folder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace files;
+
+namespace
+{
+
+class FilesTest : public ::testing::Test
+{
+protected:
+    void write(const QString &name, const QByteArray &bytes = "x")
+    {
+        QFile file(temp.file(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(name);
+        file.write(bytes);
+    }
+    QByteArray read(const QString &name)
+    {
+        QFile file(temp.file(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    void mkdir(const QString &name) { ASSERT_TRUE(QDir(temp.path()).mkpath(name)); }
+    QStringList entries(const QString &folder = QString())
+    {
+        return QDir(temp.file(folder))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    testing_support::TempFolder temp;
+};
+
+} // namespace
+
+TEST_F(FilesTest, FileCopyReplacesTheDestinationAndFindsItWithoutRegardToCase)
+{
+    write("Tecmo.mdb", "new base");
+    write("STE.DAT", "old");
+    write("Ste.src", "company");
+    mkdir("Qor");
+
+    FileCopy(temp.file("TECMO.MDB"), temp.file("Qor/Tecmo.mdb"));
+    FileCopy(temp.file("Ste.src"), temp.file("Ste.dat"));
+
+    EXPECT_EQ(read("Qor/Tecmo.mdb"), "new base");
+    EXPECT_EQ(read("STE.DAT"), "company");
+    EXPECT_EQ(entries(), QStringList({"Qor", "STE.DAT", "Ste.src", "Tecmo.mdb"}));
+}
+
+TEST_F(FilesTest, NameRenamesFilesAndFoldersAndChangesTheCaseOfAName)
+{
+    write("ste.ini", "ini");
+    mkdir("Qor/Sub");
+
+    Name(temp.file("Ste.Ini"), temp.file("Ste.ini"));
+    Name(temp.file("Qor"), temp.file("Dossier"));
+    Name(temp.file("Ste.ini"), temp.file("Dossier/Ste.ini"));
+
+    EXPECT_EQ(entries(), QStringList({"Dossier"}));
+    EXPECT_EQ(entries("Dossier"), QStringList({"Ste.ini", "Sub"}));
+}
+
+TEST_F(FilesTest, DeletesRegularVisibleFilesByPatternOnly)
+{
+    write("A.MDB");
+    write("b.mdb");
+    write("c.txt");
+    write(".hidden.mdb");
+    mkdir("d.mdb");
+
+    EXPECT_EQ(DeleteFiles(temp.path(), "*.mdb"), 2);
+    EXPECT_EQ(entries(), QStringList({".hidden.mdb", "c.txt", "d.mdb"}));
+    Kill(temp.file("*.*"));
+    EXPECT_EQ(entries(), QStringList({".hidden.mdb", "d.mdb"}));
+    EXPECT_EQ(DeleteFiles(temp.path(), "*.*"), 0);
+}
+
+TEST_F(FilesTest, APatternDeleteRefusesAFolderThatIsEmptyOrRelative)
+{
+    write("Ste.dat");
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(temp.path()));
+    const std::vector<std::function<void()>> deletes = {
+        [] { DeleteFiles("", "*.*"); },  [] { DeleteFiles(".", "*.*"); },
+        [] { DeleteFiles("/", "*.*"); }, [] { Kill("*.*"); },
+        [] { Kill("Ste.dat"); },         [] { Kill("/*.*"); },
+    };
+    for (std::size_t i = 0; i < deletes.size(); ++i) {
+        try {
+            deletes[i]();
+            ADD_FAILURE() << "case " << i << " deleted";
+        } catch (const runtime::Error &e) {
+            EXPECT_EQ(e.number(), err::PathFileAccess) << "case " << i;
+        }
+    }
+    QDir::setCurrent(saved);
+    EXPECT_EQ(entries(), QStringList({"Ste.dat"}));
+}
+
+TEST_F(FilesTest, RaisesTheLanguagesErrorNumbers)
+{
+    write("Ste.dat");
+    write("Date.Mdb");
+    mkdir("Full/Sub");
+    struct Case {
+        const char *what;
+        std::function<void(const testing_support::TempFolder &)> call;
+        int number;
+    };
+    const std::vector<Case> cases = {
+        {"copy of a missing file", [](auto &t) { FileCopy(t.file("No.mdb"), t.file("x")); }, 53},
+        {"copy into a missing folder",
+         [](auto &t) { FileCopy(t.file("Ste.dat"), t.file("No/Ste.dat")); }, 76},
+        {"copy onto a folder", [](auto &t) { FileCopy(t.file("Ste.dat"), t.file("Full")); }, 75},
+        {"rename of a missing file", [](auto &t) { Name(t.file("No.mdb"), t.file("x")); }, 53},
+        {"rename onto a file", [](auto &t) { Name(t.file("Ste.dat"), t.file("DATE.MDB")); }, 58},
+        {"rename into a missing folder",
+         [](auto &t) { Name(t.file("Ste.dat"), t.file("No/Ste.dat")); }, 76},
+        {"delete of a missing file", [](auto &t) { Kill(t.file("No.mdb")); }, 53},
+        {"delete of a folder as a file", [](auto &t) { Kill(t.file("Full")); }, 53},
+        {"pattern matching nothing", [](auto &t) { Kill(t.file("*.ldb")); }, 53},
+        {"folder that exists", [](auto &t) { MkDir(t.file("FULL")); }, 75},
+        {"folder in a missing folder", [](auto &t) { MkDir(t.file("No/Sub")); }, 76},
+        {"removal of a full folder", [](auto &t) { RmDir(t.file("Full")); }, 75},
+        {"removal of a missing folder", [](auto &t) { RmDir(t.file("No")); }, 76},
+        {"size of a missing file", [](auto &t) { FileLen(t.file("No.mdb")); }, 53},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.call(temp);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const runtime::Error &e) {
+            EXPECT_EQ(e.number(), c.number) << c.what;
+        }
+    }
+    EXPECT_EQ(entries(), QStringList({"Date.Mdb", "Full", "Ste.dat"}));
+}
+
+TEST_F(FilesTest, CreatesMeasuresAndRemovesFolders)
+{
+    write("Ste.dat", "12345");
+    MkDir(temp.file("Qor/"));
+    EXPECT_TRUE(FolderExists(temp.file("QOR")));
+    EXPECT_FALSE(FileExists(temp.file("Qor")));
+    EXPECT_TRUE(FileExists(temp.file("ste.DAT")));
+    EXPECT_EQ(FileLen(temp.file("STE.dat")), 5);
+    RmDir(temp.file("qor"));
+    EXPECT_FALSE(FolderExists(temp.file("Qor")));
+    EXPECT_FALSE(FileExists(""));
+}
+
+TEST_F(FilesTest, ListsFilesOrFoldersByPatternSkippingHiddenOnes)
+{
+    write("b.MDB");
+    write("A.mdb");
+    write("Ste.dat");
+    write(".cache.mdb");
+    mkdir("Sub.mdb");
+    mkdir("Logo");
+    mkdir(".git");
+
+    EXPECT_EQ(ListFolder(temp.path(), "*.mdb"), QStringList({"A.mdb", "b.MDB"}));
+    EXPECT_EQ(ListFolder(temp.path(), "*.*", Entries::Folders), QStringList({"Logo", "Sub.mdb"}));
+    EXPECT_EQ(ListFolder(temp.path(), "*.mdb", Entries::All, true),
+              QStringList({".cache.mdb", "A.mdb", "b.MDB", "Sub.mdb"}));
+    EXPECT_TRUE(ListFolder(temp.file("Missing")).isEmpty());
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The converter's services that windowless code calls: the message box, the error display, help
+// and the desktop opener. The windows install the real ones; tests install recording fakes; the
+// defaults show nothing.
+
+#include <QString>
+
+namespace framework {
+
+/// The converter's message box.
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    /// Shows `text` (markup "!", "i", "?", "#", "@") under `title` (empty: the application's
+    /// title) with the buttons of `buttons` (empty: "-+&Ok") and help topic `helpContext`
+    /// (0: none). Returns the 1-based number of the button pressed.
+    virtual int Message(const QString &text, const QString &title, const QString &buttons,
+                        int helpContext) = 0;
+};
+
+/// The help viewer: a topic by context number, or the default topic for 0.
+class HelpViewer {
+public:
+    virtual ~HelpViewer() = default;
+    virtual void AfficheAide(const QString &helpFile, int context) = 0;
+};
+
+/// Opens a file with the desktop's associated program.
+class DesktopOpener {
+public:
+    virtual ~DesktopOpener() = default;
+    virtual bool Open(const QString &path) = 0;
+};
+
+/// Installs a service (nullptr puts the default back); the caller keeps ownership.
+void SetMessageBox(MessageBox *box);
+void SetHelpViewer(HelpViewer *viewer);
+void SetDesktopOpener(DesktopOpener *opener);
+MessageBox &CurrentMessageBox();
+HelpViewer &CurrentHelpViewer();
+DesktopOpener &CurrentDesktopOpener();
+
+/// The message box of the converter, through the installed service.
+int Message(const QString &text, const QString &title = QString(),
+            const QString &buttons = QString(), int helpContext = 0);
+
+/// Shows the current error (runtime::Err()) as "Erreur <number>@<description>" with a warning
+/// picture, one beep and the single button "Ok" under `title`, then clears it.
+void AfficheErreur(const QString &title);
+
+/// The application's title: the default title of every message.
+QString ApplicationTitle();
+
+} // namespace framework

@@ -147,6 +147,8 @@ public:
     void beginWrite();
     void afterWrite();
     void commitPending();
+    /// After a rollback of the grouped transaction by hand.
+    void forgetTransaction() { inTxn_ = false; counters_.clear(); }
     bool inUserTransaction() const { return savepoints_ > 0; }
     void savepoint();
     void release();

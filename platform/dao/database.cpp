@@ -334,6 +334,9 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int ty
 
 namespace {
 
+/// The schema name under which an `IN 'path'` file is attached for one statement.
+const QString ExternalSchema = QStringLiteral("dao_ext");
+
 /// Appends the rows of a table of another database file (Jet's `IN 'path'`).
 void externalAppend(detail::DatabaseState &db, const sql::Translation &tr, int options);
 
@@ -342,7 +345,7 @@ void externalAppend(detail::DatabaseState &db, const sql::Translation &tr, int o
 void Database::Execute(const QString &sqlText, int options)
 {
     detail::Store &store = s->st();
-    const sql::Translation tr = sql::Translate(sqlText);
+    const sql::Translation tr = sql::Translate(sqlText, ExternalSchema);
     if (tr.kind == sql::StatementKind::Select)
         raise(3065);
     s->requireWritable();
@@ -370,9 +373,172 @@ void Database::Execute(const QString &sqlText, int options)
 
 namespace {
 
-void externalAppend(detail::DatabaseState &, const sql::Translation &, int)
+/// Attaches another database file for one statement and detaches it on every path.
+class Attachment {
+public:
+    Attachment(detail::Store &store, const QString &path) : store_(store)
+    {
+        Stmt st = store.prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + ExternalSchema);
+        st.bindText(1, path);
+        st.step();
+    }
+    ~Attachment()
+    {
+        try {
+            store_.exec(QStringLiteral("DETACH DATABASE ") + ExternalSchema);
+        } catch (const runtime::Error &) {
+            // Nothing else holds the attachment; the connection drops it when it closes.
+        }
+    }
+
+private:
+    detail::Store &store_;
+};
+
+QString externalPath(const QString &text)
 {
-    raise(3219);
+    QString path = text;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+void externalAppend(detail::DatabaseState &db, const sql::Translation &tr, int options)
+{
+    const sql::Translation::ExternalAppend &ext = *tr.external;
+    detail::Store &store = db.st();
+    const QString path = externalPath(ext.path);
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || fi.isDir())
+        raise(3024, ext.path);
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
+            raise(3343, ext.path);
+    }
+    auto target = store.table(tr.targetTable);
+    if (store.inUserTransaction())
+        raise(3219); // a file cannot be attached inside a transaction
+    store.commitPending();
+
+    Attachment attached(store, path);
+    // The source table's columns, as the external file declares them.
+    QStringList sourceColumns;
+    QString sourceTable;
+    {
+        Stmt list = store.prepare(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE "
+                                                 "type='table'")
+                                      .arg(ExternalSchema));
+        while (list.step()) {
+            const QString n = list.columnText(0);
+            if (detail::sameName(n, ext.sourceTable))
+                sourceTable = n;
+        }
+        if (sourceTable.isEmpty())
+            raise(3078, ext.sourceTable);
+        Stmt info = store.prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
+                                      .arg(ExternalSchema, detail::quoteId(sourceTable)));
+        while (info.step())
+            sourceColumns << info.columnText(1);
+    }
+    QStringList selected;
+    if (ext.allColumns) {
+        selected = sourceColumns;
+    } else {
+        for (const QString &c : ext.selectColumns) {
+            const auto it = std::find_if(sourceColumns.begin(), sourceColumns.end(),
+                                         [&](const QString &s) { return detail::sameName(s, c); });
+            if (it == sourceColumns.end())
+                raise(3070, c);
+            selected << *it;
+        }
+    }
+    const QStringList targetNames = ext.targetColumns ? *ext.targetColumns : selected;
+    if (targetNames.size() != selected.size())
+        raise(3134);
+
+    // Target columns fed from the source, in the order of the select.
+    std::vector<int> fed;
+    for (const QString &name : targetNames) {
+        const int col = target->fieldIndex(name);
+        if (col < 0)
+            raise(3127, name);
+        fed.push_back(col);
+    }
+    QStringList into, values, conditions;
+    std::vector<Variant> params = ext.whereParams;
+    const auto source = [&](int i) {
+        return QStringLiteral("%1.%2.%3").arg(ExternalSchema, detail::quoteId(sourceTable),
+                                              detail::quoteId(selected[i]));
+    };
+    for (size_t i = 0; i < fed.size(); ++i) {
+        const FieldDef &f = target->fields[fed[i]];
+        into << detail::quoteId(f.name);
+        values << source(int(i));
+        // Rows the destination would refuse are left out, as Jet leaves them.
+        if (f.required && !(f.attributes & dbAutoIncrField))
+            conditions << source(int(i)) + QStringLiteral(" IS NOT NULL");
+        if ((f.type == dbText || f.type == dbMemo) && !f.allowZeroLength)
+            conditions << QStringLiteral("ifnull(%1,'x') <> ''").arg(source(int(i)));
+        if (f.type == dbText && f.size > 0)
+            conditions << QStringLiteral("ifnull(length(%1),0) <= %2").arg(source(int(i))).arg(f.size);
+    }
+    const bool failOnError = options & dbFailOnError;
+    // Destination fields the source lacks take their default; a counter takes its next values.
+    qint64 counterBase = 0;
+    int counterParam = 0;
+    for (size_t c = 0; c < target->fields.size(); ++c) {
+        if (std::find(fed.begin(), fed.end(), int(c)) != fed.end())
+            continue;
+        const FieldDef &f = target->fields[c];
+        if (int(c) == target->autoIncField) {
+            counterBase = store.peekCounter(*target);
+            params.push_back(Variant(double(counterBase)));
+            counterParam = int(params.size());
+            into << detail::quoteId(f.name);
+            values << QStringLiteral("CAST(?%1 AS INTEGER) + row_number() OVER () - 1").arg(counterParam);
+            continue;
+        }
+        const Variant dflt = detail::evaluateDefault(f);
+        if (dflt.isNull()) {
+            if (f.required) {
+                if (failOnError)
+                    raise(3314, f.name);
+                return; // every row would be refused
+            }
+            continue;
+        }
+        params.push_back(dflt);
+        into << detail::quoteId(f.name);
+        values << QStringLiteral("?%1").arg(params.size());
+    }
+    if (!ext.where.isEmpty())
+        conditions.prepend(QLatin1Char('(') + ext.where + QLatin1Char(')'));
+    QString sql = QStringLiteral("INSERT %1INTO %2 (%3) SELECT %4 FROM %5.%6")
+                      .arg(failOnError ? QString() : QStringLiteral("OR IGNORE "),
+                           detail::quoteId(target->name), into.join(QLatin1Char(',')),
+                           values.join(QLatin1Char(',')), ExternalSchema,
+                           detail::quoteId(sourceTable));
+    if (!conditions.isEmpty() && !failOnError)
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    else if (!ext.where.isEmpty())
+        sql += QStringLiteral(" WHERE (") + ext.where + QLatin1Char(')');
+
+    store.beginWrite();
+    try {
+        Stmt st = store.prepare(sql);
+        for (size_t i = 0; i < params.size(); ++i)
+            st.bind(int(i) + 1, params[i], 0);
+        st.step();
+        db.recordsAffected = sqlite3_changes(store.handle());
+        if (counterParam && db.recordsAffected > 0)
+            store.advanceCounter(*target, counterBase + db.recordsAffected - 1);
+        store.commitPending();
+    } catch (...) {
+        // All or nothing: the grouped transaction held only this statement.
+        sqlite3_exec(store.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        store.forgetTransaction();
+        throw;
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 // The converter's services that windowless code calls: the message box, the error display, help
 // and the desktop opener. The windows install the real ones; tests install recording fakes; the
-// defaults show nothing.
+// defaults show nothing: the default message box writes its text to stderr and answers the
+// cancel button of its list (the last button when none is marked), as a user who closes every
+// box would; the default help viewer and desktop opener do nothing.
 
 #include <QString>
 
@@ -41,15 +43,18 @@ MessageBox &CurrentMessageBox();
 HelpViewer &CurrentHelpViewer();
 DesktopOpener &CurrentDesktopOpener();
 
-/// The message box of the converter, through the installed service.
+/// The message box of the converter, through the installed service. A null `title` (the
+/// argument left out) becomes the application's title before the box sees it; an empty but
+/// given title stays empty.
 int Message(const QString &text, const QString &title = QString(),
             const QString &buttons = QString(), int helpContext = 0);
 
-/// Shows the current error (runtime::Err()) as "Erreur <number>@<description>" with a warning
-/// picture, one beep and the single button "Ok" under `title`, then clears it.
+/// Shows the current error (runtime::Err()) as "!#Erreur <number>" CR LF "<description>" (warning
+/// picture, one beep, the default single button "Ok") under `title`, then clears it.
 void AfficheErreur(const QString &title);
 
-/// The application's title: the default title of every message.
+/// The application's title, the default title of every message: "Migrel", whatever the
+/// executable is called, so that the program and its tests show the same.
 QString ApplicationTitle();
 
 } // namespace framework

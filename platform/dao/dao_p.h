@@ -79,8 +79,11 @@ struct TableSchema {
 /// A prepared statement borrowed from a store's cache; reset when the borrow ends.
 class Stmt {
 public:
-    Stmt(sqlite3_stmt *st, sqlite3 *db) : st_(st), db_(db) {}
-    Stmt(Stmt &&o) noexcept : st_(o.st_), db_(o.db_) { o.st_ = nullptr; }
+    Stmt(sqlite3_stmt *st, sqlite3 *db, bool resetWhenDone = true)
+        : st_(st), db_(db), reset_(resetWhenDone)
+    {
+    }
+    Stmt(Stmt &&o) noexcept : st_(o.st_), db_(o.db_), reset_(o.reset_) { o.st_ = nullptr; }
     Stmt(const Stmt &) = delete;
     ~Stmt();
     sqlite3_stmt *get() const { return st_; }
@@ -99,6 +102,7 @@ public:
 private:
     sqlite3_stmt *st_;
     sqlite3 *db_;
+    bool reset_;
 };
 
 /// The SQLite connection of one file, shared by every open of that file in the process, so that
@@ -115,7 +119,16 @@ public:
     bool readOnlyConnection() const { return readOnly_; }
     sqlite3 *handle() const { return db_; }
 
-    Stmt prepare(const QString &sql);
+    /// A cached statement. Reading starts a grouped read transaction, so that a walk does not
+    /// take and release the file's lock for every record.
+    Stmt prepare(const QString &sql, bool inTransaction = true);
+    /// A statement of the caller's own (a recordset's open cursor), reset at every commit point.
+    sqlite3_stmt *prepareCursor(const QString &sql);
+    void finalizeCursor(sqlite3_stmt *st);
+    /// Changes whenever a cursor may no longer follow the stored rows: a commit point, or a write
+    /// to `table` (any table when empty).
+    quint64 generation(const QString &table) const;
+    void noteWrite(const QString &table);
     /// Runs SQL without results (schema and transaction statements).
     void exec(const QString &sql);
     /// Maps the last SQLite failure to the engine's error and raises it.
@@ -148,7 +161,13 @@ public:
     void afterWrite();
     void commitPending();
     /// After a rollback of the grouped transaction by hand.
-    void forgetTransaction() { inTxn_ = false; counters_.clear(); }
+    void forgetTransaction()
+    {
+        inTxn_ = false;
+        readTxn_ = false;
+        counters_.clear();
+        ++generation_;
+    }
     bool inUserTransaction() const { return savepoints_ > 0; }
     void savepoint();
     void release();
@@ -167,7 +186,12 @@ private:
     QString key_;
     sqlite3 *db_ = nullptr;
     bool readOnly_ = false;
+    void beginRead();
     bool inTxn_ = false;
+    bool readTxn_ = false; // the open transaction has only read so far
+    quint64 generation_ = 0;
+    QHash<QString, quint64> tableWrites_;
+    std::vector<sqlite3_stmt *> cursors_;
     bool wal_ = false;
     bool wrote_ = false;
     int savepoints_ = 0;
@@ -276,6 +300,13 @@ struct RecordsetState {
     std::vector<char> deleted;
     qint64 cursor = -1;
 
+    // A table-type walk keeps its statement open between moves while nothing changed the table.
+    sqlite3_stmt *walk = nullptr;
+    quint64 walkGeneration = 0;
+    qint64 walkRowid = 0;
+    int walkIndex = -2;
+    void closeWalk();
+
     RecordsetState();
     ~RecordsetState();
 
@@ -308,7 +339,9 @@ struct Field::Impl {
 struct FieldsCollection::Impl {
     std::vector<std::unique_ptr<Field>> items;
     TableDef *table = nullptr;
-    QHash<QString, int> byName;
+    QHash<QString, int> byName;  // folded names
+    QHash<QString, int> byExact; // names as stored: most lookups spell them so
+    int find(const QString &name) const;
     void reindex();
 };
 

@@ -368,6 +368,7 @@ void Database::Execute(const QString &sqlText, int options)
         st.bind(int(i) + 1, tr.params[i], 0);
     st.step();
     s->recordsAffected = sqlite3_changes(store.handle());
+    store.noteWrite(QString());
     store.commitPending();
 }
 
@@ -378,13 +379,14 @@ class Attachment {
 public:
     Attachment(detail::Store &store, const QString &path) : store_(store)
     {
-        Stmt st = store.prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + ExternalSchema);
+        Stmt st = store.prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + ExternalSchema, false);
         st.bindText(1, path);
         st.step();
     }
     ~Attachment()
     {
         try {
+            store_.commitPending(); // a file is detached outside any transaction
             store_.exec(QStringLiteral("DETACH DATABASE ") + ExternalSchema);
         } catch (const runtime::Error &) {
             // Nothing else holds the attachment; the connection drops it when it closes.
@@ -530,6 +532,7 @@ void externalAppend(detail::DatabaseState &db, const sql::Translation &tr, int o
             st.bind(int(i) + 1, params[i], 0);
         st.step();
         db.recordsAffected = sqlite3_changes(store.handle());
+        store.noteWrite(QString());
         if (counterParam && db.recordsAffected > 0)
             store.advanceCounter(*target, counterBase + db.recordsAffected - 1);
         store.commitPending();

@@ -18,7 +18,18 @@ using Pos = RecordsetState::Pos;
 namespace detail {
 
 RecordsetState::RecordsetState() = default;
-RecordsetState::~RecordsetState() = default;
+
+RecordsetState::~RecordsetState()
+{
+    closeWalk();
+}
+
+void RecordsetState::closeWalk()
+{
+    if (walk && db && db->store)
+        db->store->finalizeCursor(walk);
+    walk = nullptr;
+}
 
 Store &RecordsetState::st()
 {
@@ -173,23 +184,63 @@ void loadRow(RecordsetState &s, Stmt &st)
     s.pos = Pos::On;
 }
 
-/// Fetches one row of a table-type recordset by a condition; false when there is none.
-bool fetchTable(RecordsetState &s, const QString &where, const std::vector<Variant> &params,
-                const std::vector<int> &paramTypes, bool reverse)
+QString selectSql(const RecordsetState &s, const QString &where, bool reverse, bool limit)
 {
-    const auto cols = orderOf(s);
     QString sql = QStringLiteral("SELECT rowid,%1 FROM %2").arg(s.table->columnList,
                                                                detail::quoteId(s.table->name));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    sql += QStringLiteral(" ORDER BY ") + orderBy(cols, reverse) + QStringLiteral(" LIMIT 1");
-    Stmt st = s.st().prepare(sql);
+    sql += QStringLiteral(" ORDER BY ") + orderBy(orderOf(s), reverse);
+    if (limit)
+        sql += QStringLiteral(" LIMIT 1");
+    return sql;
+}
+
+/// Fetches one row of a table-type recordset by a condition; false when there is none.
+bool fetchTable(RecordsetState &s, const QString &where, const std::vector<Variant> &params,
+                const std::vector<int> &paramTypes, bool reverse)
+{
+    Stmt st = s.st().prepare(selectSql(s, where, reverse, true));
     for (size_t i = 0; i < params.size(); ++i)
         st.bind(int(i) + 1, params[i], i < paramTypes.size() ? paramTypes[i] : 0);
     if (!st.step())
         return false;
     loadRow(s, st);
     return true;
+}
+
+/// Steps the open walk statement to the next row; false at its end.
+bool stepWalk(RecordsetState &s)
+{
+    Stmt st(s.walk, s.st().handle(), false);
+    if (!st.step()) {
+        s.closeWalk();
+        return false;
+    }
+    loadRow(s, st);
+    s.walkRowid = s.rowid;
+    return true;
+}
+
+/// Opens a forward walk from a condition (none: from the first record) and steps onto its first
+/// row.
+bool openWalk(RecordsetState &s, const QString &where, const std::vector<Variant> &params)
+{
+    s.closeWalk();
+    detail::Store &store = s.st();
+    s.walk = store.prepareCursor(selectSql(s, where, false, false));
+    s.walkGeneration = store.generation(s.table->name);
+    s.walkIndex = s.indexNo;
+    Stmt st(s.walk, store.handle(), false);
+    for (size_t i = 0; i < params.size(); ++i)
+        st.bind(int(i) + 1, params[i], 0);
+    return stepWalk(s);
+}
+
+bool walkStillFollows(RecordsetState &s)
+{
+    return s.walk && s.pos == Pos::On && s.walkRowid == s.rowid && s.walkIndex == s.indexNo &&
+           s.walkGeneration == s.st().generation(s.table->name);
 }
 
 std::vector<Variant> currentKey(const RecordsetState &s)
@@ -202,10 +253,20 @@ std::vector<Variant> currentKey(const RecordsetState &s)
 
 bool tableStep(RecordsetState &s, bool forward)
 {
+    if (forward && walkStillFollows(s))
+        return stepWalk(s);
     const auto cols = orderOf(s);
     std::vector<Variant> params;
     const QString where = afterCondition(cols, currentKey(s), forward, params);
-    return fetchTable(s, where, params, {}, !forward);
+    if (forward)
+        return openWalk(s, where, params);
+    s.closeWalk();
+    return fetchTable(s, where, params, {}, true);
+}
+
+bool tableFirst(RecordsetState &s)
+{
+    return openWalk(s, QString(), {});
 }
 
 bool reloadByRowid(RecordsetState &s, qint64 rowid)
@@ -271,8 +332,7 @@ namespace detail {
 
 void positionFirst(RecordsetState &s)
 {
-    const bool found = s.type == dbOpenTable ? fetchTable(s, QString(), {}, {}, false)
-                                             : dynasetLand(s, 0, 1);
+    const bool found = s.type == dbOpenTable ? tableFirst(s) : dynasetLand(s, 0, 1);
     if (!found)
         s.pos = Pos::AtEnd;
 }
@@ -296,6 +356,7 @@ void Recordset::Close()
 {
     if (!s || !s->open)
         return;
+    s->closeWalk();
     s->open = false;
     s->editMode = dbEditNone;
     if (s->db) {
@@ -372,8 +433,7 @@ void Recordset::MoveFirst()
     s->requireOpen();
     s->discardEdit();
     s->noMatch = false;
-    const bool found = s->type == dbOpenTable ? fetchTable(*s, QString(), {}, {}, false)
-                                              : dynasetLand(*s, 0, 1);
+    const bool found = s->type == dbOpenTable ? tableFirst(*s) : dynasetLand(*s, 0, 1);
     if (!found) {
         s->pos = Pos::AtEnd;
         raise(3021);
@@ -401,8 +461,7 @@ void Recordset::MoveNext()
     case Pos::AtEnd: raise(3021);
     case Pos::None:
     case Pos::AtStart:
-        if (s->type == dbOpenTable ? !fetchTable(*s, QString(), {}, {}, false)
-                                   : !dynasetLand(*s, 0, 1))
+        if (s->type == dbOpenTable ? !tableFirst(*s) : !dynasetLand(*s, 0, 1))
             s->pos = Pos::AtEnd;
         return;
     default: break;
@@ -636,6 +695,7 @@ void Recordset::Update(int, bool)
     if (!adding)
         st.bindInt(int(fields.size()) + 1, s->editRowid);
     st.step();
+    store.noteWrite(s->table->name);
     qint64 rowid = s->editRowid;
     if (adding) {
         rowid = sqlite3_last_insert_rowid(store.handle());
@@ -673,6 +733,7 @@ void Recordset::Delete()
     Stmt st = store.prepare(s->table->deleteSql);
     st.bindInt(1, s->rowid);
     st.step();
+    store.noteWrite(s->table->name);
     if (sqlite3_changes(store.handle()) == 0) {
         store.afterWrite();
         raise(3167);

@@ -405,8 +405,19 @@ FieldsCollection::~FieldsCollection() = default;
 void FieldsCollection::Impl::reindex()
 {
     byName.clear();
-    for (size_t i = 0; i < items.size(); ++i)
+    byExact.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
         byName.insert(detail::nameKey(items[i]->Name()), int(i));
+        byExact.insert(items[i]->Name(), int(i));
+    }
+}
+
+int FieldsCollection::Impl::find(const QString &name) const
+{
+    const auto exact = byExact.constFind(name);
+    if (exact != byExact.constEnd())
+        return *exact;
+    return byName.value(detail::nameKey(name), -1);
 }
 
 int FieldsCollection::Count() const
@@ -416,7 +427,7 @@ int FieldsCollection::Count() const
 
 Field &FieldsCollection::operator()(const QString &name)
 {
-    const int i = d->byName.value(detail::nameKey(name), -1);
+    const int i = d->find(name);
     if (i < 0)
         raise(3265, name);
     return *d->items[i];
@@ -443,7 +454,7 @@ Field &FieldsCollection::operator()(const Variant &nameOrIndex)
 
 bool FieldsCollection::Contains(const QString &name) const
 {
-    return d->byName.contains(detail::nameKey(name));
+    return d->find(name) >= 0;
 }
 
 void FieldsCollection::Append(std::unique_ptr<Field> field)

@@ -105,7 +105,7 @@ int TableSchema::indexIndex(const QString &name) const
 
 Stmt::~Stmt()
 {
-    if (st_) {
+    if (st_ && reset_) {
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
     }
@@ -150,8 +150,9 @@ bool Stmt::step()
 
 void Stmt::bindText(int i, const QString &text)
 {
-    sqlite3_bind_text16(st_, i, text.utf16(), int(text.size() * sizeof(char16_t)),
-                        SQLITE_TRANSIENT);
+    // Qt's UTF-8 encoder is faster than SQLite's UTF-16 conversion.
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(st_, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 void Stmt::bindInt(int i, qint64 v)
@@ -171,9 +172,8 @@ qint64 Stmt::columnInt(int i) const
 
 QString Stmt::columnText(int i) const
 {
-    const void *p = sqlite3_column_text16(st_, i);
-    const int bytes = sqlite3_column_bytes16(st_, i);
-    return p ? QString(reinterpret_cast<const QChar *>(p), bytes / 2) : QString();
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st_, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st_, i)) : QString();
 }
 
 bool Stmt::columnIsNull(int i) const
@@ -327,8 +327,10 @@ void Store::lockFileRelease()
     ldbFd_ = -1;
 }
 
-Stmt Store::prepare(const QString &sql)
+Stmt Store::prepare(const QString &sql, bool inTransaction)
 {
+    if (inTransaction)
+        beginRead();
     auto it = stmts_.find(sql);
     if (it != stmts_.end() && !sqlite3_stmt_busy(it->second))
         return Stmt(it->second, db_);
@@ -345,6 +347,56 @@ Stmt Store::prepare(const QString &sql)
     }
     stmts_.emplace(sql, st);
     return Stmt(st, db_);
+}
+
+sqlite3_stmt *Store::prepareCursor(const QString &sql)
+{
+    beginRead();
+    sqlite3_stmt *st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), 0, &st, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    cursors_.push_back(st);
+    return st;
+}
+
+void Store::finalizeCursor(sqlite3_stmt *st)
+{
+    cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), st), cursors_.end());
+    sqlite3_finalize(st);
+}
+
+quint64 Store::generation(const QString &table) const
+{
+    return generation_ + tableWrites_.value(nameKey(table), 0) * 0x100000000ull;
+}
+
+void Store::noteWrite(const QString &table)
+{
+    if (table.isEmpty())
+        ++generation_;
+    else
+        ++tableWrites_[nameKey(table)];
+}
+
+void Store::beginRead()
+{
+    if (inTxn_) {
+        // A long read group would hide other processes' work: start a fresh one now and then.
+        if (readTxn_ && savepoints_ == 0 && txnStarted_.elapsed() >= DBEngine().CommitInterval())
+            commitPending();
+        else
+            return;
+    }
+    if (sqlite3_get_autocommit(db_) == 0)
+        return; // a transaction begun by hand (a savepoint) is already there
+    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return; // reads then run one statement at a time
+    inTxn_ = true;
+    readTxn_ = true;
+    txnStarted_.start();
+    scheduleCommit();
 }
 
 void Store::exec(const QString &sql)
@@ -382,6 +434,13 @@ void Store::beginWrite()
     if (readOnly_)
         raise(3027);
     wrote_ = true;
+    if (inTxn_ && readTxn_) {
+        if (savepoints_ > 0) {
+            readTxn_ = false; // the user's transaction: its first write takes the lock
+            return;
+        }
+        commitPending(); // a read snapshot cannot always become a write transaction
+    }
     if (inTxn_)
         return;
     if (!wal_) {
@@ -400,6 +459,7 @@ void Store::beginWrite()
     if (rc != SQLITE_OK)
         fail(rc);
     inTxn_ = true;
+    readTxn_ = false;
     txnStarted_.start();
     scheduleCommit();
 }
@@ -414,10 +474,15 @@ void Store::commitPending()
 {
     if (!inTxn_ || savepoints_ > 0 || !db_)
         return;
+    // Open cursors end with the transaction; their owners start afresh from their position.
+    for (sqlite3_stmt *st : cursors_)
+        sqlite3_reset(st);
+    ++generation_;
     const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK && sqlite3_get_autocommit(db_) == 0)
         fail(rc);
     inTxn_ = false;
+    readTxn_ = false;
 }
 
 void Store::scheduleCommit()
@@ -486,6 +551,7 @@ qint64 Store::schemaVersion()
 
 void Store::schemaChanged()
 {
+    ++generation_;
     schemas_.clear();
     schemaVersion_ = -1;
     catalogChecked_ = false;

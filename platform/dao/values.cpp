@@ -5,12 +5,11 @@
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 
-#include <QDate>
 #include <QRegularExpression>
-#include <QTime>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,48 +20,113 @@ using runtime::VarType;
 
 namespace {
 
-const QDate Epoch(1899, 12, 30);
+// Days between 1970-01-01 and a civil date, and back (proleptic Gregorian calendar).
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+void civilFromDays(qint64 z, qint64 &y, unsigned &m, unsigned &d)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = qint64(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+// 1899-12-30, the language's day 0, counted from 1970-01-01.
+constexpr qint64 EpochOffset = -25569;
 
 /// "YYYY-MM-DD HH:MM:SS" of a Date serial; negative serials keep their time as a positive
-/// fraction, as the language does.
+/// fraction, as the language does. Written by hand: it runs for every date stored.
 QString isoFromSerial(double serial)
 {
     double days = std::trunc(serial);
-    double frac = std::fabs(serial - days);
+    const double frac = std::fabs(serial - days);
     qint64 secs = qint64(std::llround(frac * 86400.0));
     if (secs >= 86400) {
         secs -= 86400;
         days += serial < 0 ? -1 : 1;
     }
-    const QDate d = Epoch.addDays(qint64(days));
-    const QTime t = QTime(0, 0).addSecs(int(secs));
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-           t.toString(QStringLiteral("HH:mm:ss"));
+    qint64 y;
+    unsigned m, d;
+    civilFromDays(qint64(days) + EpochOffset, y, m, d);
+    char buf[20];
+    auto two = [](char *p, unsigned v) {
+        p[0] = char('0' + v / 10);
+        p[1] = char('0' + v % 10);
+    };
+    const unsigned yy = unsigned(std::clamp<qint64>(y, 0, 9999));
+    buf[0] = char('0' + yy / 1000);
+    buf[1] = char('0' + yy / 100 % 10);
+    buf[2] = char('0' + yy / 10 % 10);
+    buf[3] = char('0' + yy % 10);
+    buf[4] = '-';
+    two(buf + 5, m);
+    buf[7] = '-';
+    two(buf + 8, d);
+    buf[10] = ' ';
+    two(buf + 11, unsigned(secs / 3600));
+    buf[13] = ':';
+    two(buf + 14, unsigned(secs / 60 % 60));
+    buf[16] = ':';
+    two(buf + 17, unsigned(secs % 60));
+    return QString::fromLatin1(buf, 19);
 }
 
-std::optional<double> serialFromIso(const QString &text)
+/// The serial of "YYYY-MM-DD[ HH:MM[:SS]]" (also with a "T", fractions of a second ignored).
+std::optional<double> serialFromIso(QStringView s)
 {
-    const QString s = text.trimmed();
-    if (s.size() < 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-'))
+    while (!s.isEmpty() && s.front().isSpace())
+        s = s.mid(1);
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    auto digits = [&](qsizetype at, int n, unsigned &out) {
+        if (at + n > s.size())
+            return false;
+        out = 0;
+        for (int k = 0; k < n; ++k) {
+            const char16_t c = s[at + k].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + unsigned(c - u'0');
+        }
+        return true;
+    };
+    unsigned y, m, d, hh = 0, mm = 0, ss = 0;
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, m) ||
+        !digits(8, 2, d) || m < 1 || m > 12 || d < 1)
         return std::nullopt;
-    const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
+    static const unsigned monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > monthDays[m - 1] || (m == 2 && d == 29 && !leap))
         return std::nullopt;
-    int secs = 0;
     if (s.size() > 10) {
-        QString rest = s.mid(11);
-        const int dot = rest.indexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            rest = rest.left(dot);
-        QTime t = QTime::fromString(rest, QStringLiteral("HH:mm:ss"));
-        if (!t.isValid())
-            t = QTime::fromString(rest, QStringLiteral("HH:mm"));
-        if (!t.isValid())
+        if ((s[10] != u' ' && s[10] != u'T') || !digits(11, 2, hh) || s.size() < 16 ||
+            s[13] != u':' || !digits(14, 2, mm))
             return std::nullopt;
-        secs = t.msecsSinceStartOfDay() / 1000;
+        if (s.size() > 16) {
+            if (s[16] != u':' || !digits(17, 2, ss))
+                return std::nullopt;
+            if (s.size() > 19 && s[19] != u'.')
+                return std::nullopt;
+        }
+        if (hh > 23 || mm > 59 || ss > 59)
+            return std::nullopt;
     }
-    const double days = double(Epoch.daysTo(d));
-    const double frac = secs / 86400.0;
+    const double days = double(daysFromCivil(y, m, d) - EpochOffset);
+    const double frac = (hh * 3600 + mm * 60 + ss) / 86400.0;
     return days < 0 ? days - frac : days + frac;
 }
 

@@ -57,6 +57,7 @@ struct PropDef {
 /// One table as the engine sees it, built from SQLite's schema and the engine's catalog.
 struct TableSchema {
     QString name;
+    QString key; // nameKey(name)
     std::vector<FieldDef> fields;
     std::vector<IndexDef> indexes;
     int autoIncField = -1;
@@ -67,6 +68,11 @@ struct TableSchema {
         return byName.value(nameKey(name), -1);
     }
     int indexIndex(const QString &name) const;
+
+    // Default values that need no evaluation at each new record (constants); `defaultIsFixed`
+    // false where the default changes (Now(), Date()).
+    std::vector<Variant> defaults;
+    std::vector<char> defaultIsFixed;
 
     // SQL prepared once per schema.
     QString columnList;      // "a","b",...
@@ -126,9 +132,9 @@ public:
     sqlite3_stmt *prepareCursor(const QString &sql);
     void finalizeCursor(sqlite3_stmt *st);
     /// Changes whenever a cursor may no longer follow the stored rows: a commit point, or a write
-    /// to `table` (any table when empty).
-    quint64 generation(const QString &table) const;
-    void noteWrite(const QString &table);
+    /// to the table of key `tableKey` (any table when empty).
+    quint64 generation(const QString &tableKey) const;
+    void noteWrite(const QString &tableKey);
     /// Runs SQL without results (schema and transaction statements).
     void exec(const QString &sql);
     /// Maps the last SQLite failure to the engine's error and raises it.
@@ -200,7 +206,7 @@ private:
     bool commitScheduled_ = false;
     int ldbFd_ = -1;
     QString ldbPath_;
-    std::map<QString, sqlite3_stmt *> stmts_;
+    QHash<QString, std::vector<sqlite3_stmt *>> stmts_; // several when one is in use further up
     std::map<QString, std::shared_ptr<const TableSchema>> schemas_;
     qint64 schemaVersion_ = -1;
     bool catalogChecked_ = false;
@@ -257,6 +263,8 @@ struct PropertyOwner {
 Variant coerce(const Variant &v, const FieldDef &f);
 /// The evaluated default value of a field (Null when it has none).
 Variant evaluateDefault(const FieldDef &f);
+/// True when a field's default is the same at every evaluation.
+bool defaultIsConstant(const FieldDef &f);
 /// SQLite declared type for a field.
 QString declaredType(const FieldDef &f);
 /// Field type, size from a declared type of any SQLite file.

@@ -229,7 +229,7 @@ bool openWalk(RecordsetState &s, const QString &where, const std::vector<Variant
     s.closeWalk();
     detail::Store &store = s.st();
     s.walk = store.prepareCursor(selectSql(s, where, false, false));
-    s.walkGeneration = store.generation(s.table->name);
+    s.walkGeneration = store.generation(s.table->key);
     s.walkIndex = s.indexNo;
     Stmt st(s.walk, store.handle(), false);
     for (size_t i = 0; i < params.size(); ++i)
@@ -240,7 +240,7 @@ bool openWalk(RecordsetState &s, const QString &where, const std::vector<Variant
 bool walkStillFollows(RecordsetState &s)
 {
     return s.walk && s.pos == Pos::On && s.walkRowid == s.rowid && s.walkIndex == s.indexNo &&
-           s.walkGeneration == s.st().generation(s.table->name);
+           s.walkGeneration == s.st().generation(s.table->key);
 }
 
 std::vector<Variant> currentKey(const RecordsetState &s)
@@ -652,7 +652,9 @@ void Recordset::AddNew()
     for (size_t i = 0; i < fields.size(); ++i) {
         if (int(i) == s->table->autoIncField)
             s->buffer[i] = Variant(qint32(s->st().peekCounter(*s->table)));
-        else if (!fields[i].defaultValue.isEmpty())
+        else if (s->table->defaultIsFixed[i])
+            s->buffer[i] = s->table->defaults[i];
+        else
             s->buffer[i] = detail::evaluateDefault(fields[i]);
     }
     s->editMode = dbEditAdd;
@@ -695,7 +697,7 @@ void Recordset::Update(int, bool)
     if (!adding)
         st.bindInt(int(fields.size()) + 1, s->editRowid);
     st.step();
-    store.noteWrite(s->table->name);
+    store.noteWrite(s->table->key);
     qint64 rowid = s->editRowid;
     if (adding) {
         rowid = sqlite3_last_insert_rowid(store.handle());
@@ -733,7 +735,7 @@ void Recordset::Delete()
     Stmt st = store.prepare(s->table->deleteSql);
     st.bindInt(1, s->rowid);
     st.step();
-    store.noteWrite(s->table->name);
+    store.noteWrite(s->table->key);
     if (sqlite3_changes(store.handle()) == 0) {
         store.afterWrite();
         raise(3167);

@@ -256,8 +256,9 @@ Store::~Store()
     } catch (const runtime::Error &) {
         // The last commit point already holds every record an earlier commit saved.
     }
-    for (auto &[sql, st] : stmts_)
-        sqlite3_finalize(st);
+    for (const auto &list : std::as_const(stmts_))
+        for (sqlite3_stmt *st : list)
+            sqlite3_finalize(st);
     stmts_.clear();
     if (db_ && !readOnly_ && wrote_) {
         // Leave a self-contained file: back to a rollback journal when nobody else has it open.
@@ -331,21 +332,17 @@ Stmt Store::prepare(const QString &sql, bool inTransaction)
 {
     if (inTransaction)
         beginRead();
-    auto it = stmts_.find(sql);
-    if (it != stmts_.end() && !sqlite3_stmt_busy(it->second))
-        return Stmt(it->second, db_);
+    std::vector<sqlite3_stmt *> &list = stmts_[sql];
+    for (sqlite3_stmt *st : list)
+        if (!sqlite3_stmt_busy(st))
+            return Stmt(st, db_);
     sqlite3_stmt *st = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
                                       SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
-    if (it != stmts_.end()) {
-        // The cached one is in use further up the stack: this one is kept as well.
-        stmts_.emplace(sql + QStringLiteral(" -- ") + QString::number(stmts_.size()), st);
-        return Stmt(st, db_);
-    }
-    stmts_.emplace(sql, st);
+    list.push_back(st);
     return Stmt(st, db_);
 }
 
@@ -367,17 +364,17 @@ void Store::finalizeCursor(sqlite3_stmt *st)
     sqlite3_finalize(st);
 }
 
-quint64 Store::generation(const QString &table) const
+quint64 Store::generation(const QString &tableKey) const
 {
-    return generation_ + tableWrites_.value(nameKey(table), 0) * 0x100000000ull;
+    return generation_ + tableWrites_.value(tableKey, 0) * 0x100000000ull;
 }
 
-void Store::noteWrite(const QString &table)
+void Store::noteWrite(const QString &tableKey)
 {
-    if (table.isEmpty())
+    if (tableKey.isEmpty())
         ++generation_;
     else
-        ++tableWrites_[nameKey(table)];
+        ++tableWrites_[tableKey];
 }
 
 void Store::beginRead()
@@ -628,6 +625,7 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
 
     auto t = std::make_shared<TableSchema>();
     t->name = actual;
+    t->key = nameKey(actual);
     std::vector<int> pkColumns;
     {
         Stmt st = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoteId(actual)));
@@ -730,6 +728,12 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
         idx.descending.push_back(false);
         idx.primary = idx.unique = idx.required = true;
         t->indexes.insert(t->indexes.begin(), idx);
+    }
+
+    for (const FieldDef &f : t->fields) {
+        const bool fixed = defaultIsConstant(f);
+        t->defaultIsFixed.push_back(fixed);
+        t->defaults.push_back(fixed ? evaluateDefault(f) : Variant::null());
     }
 
     // SQL used for every record.

@@ -48,9 +48,10 @@ void civilFromDays(qint64 z, qint64 &y, unsigned &m, unsigned &d)
 // 1899-12-30, the language's day 0, counted from 1970-01-01.
 constexpr qint64 EpochOffset = -25569;
 
-/// "YYYY-MM-DD HH:MM:SS" of a Date serial; negative serials keep their time as a positive
-/// fraction, as the language does. Written by hand: it runs for every date stored.
-QString isoFromSerial(double serial)
+/// "YYYY-MM-DD HH:MM:SS" of a Date serial into `buf` (19 characters); negative serials keep
+/// their time as a positive fraction, as the language does. Written by hand: it runs for every
+/// date stored.
+void isoBytes(double serial, char *buf)
 {
     double days = std::trunc(serial);
     const double frac = std::fabs(serial - days);
@@ -62,7 +63,6 @@ QString isoFromSerial(double serial)
     qint64 y;
     unsigned m, d;
     civilFromDays(qint64(days) + EpochOffset, y, m, d);
-    char buf[20];
     auto two = [](char *p, unsigned v) {
         p[0] = char('0' + v / 10);
         p[1] = char('0' + v % 10);
@@ -82,6 +82,12 @@ QString isoFromSerial(double serial)
     two(buf + 14, unsigned(secs / 60 % 60));
     buf[16] = ':';
     two(buf + 17, unsigned(secs % 60));
+}
+
+QString isoFromSerial(double serial)
+{
+    char buf[20];
+    isoBytes(serial, buf);
     return QString::fromLatin1(buf, 19);
 }
 
@@ -242,6 +248,13 @@ Variant evaluateDefault(const FieldDef &f)
     }
 }
 
+bool defaultIsConstant(const FieldDef &f)
+{
+    bool isVolatile = false;
+    parseDefault(f.defaultValue, isVolatile);
+    return !isVolatile;
+}
+
 QString declaredType(const FieldDef &f)
 {
     switch (f.type) {
@@ -395,7 +408,12 @@ void Stmt::bind(int i, const Variant &v, int fieldType)
     }
     case VarType::Single: sqlite3_bind_double(st_, i, double(v.asSingle())); return;
     case VarType::Double: sqlite3_bind_double(st_, i, v.asDouble()); return;
-    case VarType::Date: bindText(i, isoFromSerial(v.asDate().serial)); return;
+    case VarType::Date: {
+        char buf[20];
+        isoBytes(v.asDate().serial, buf);
+        sqlite3_bind_text(st_, i, buf, 19, SQLITE_TRANSIENT);
+        return;
+    }
     case VarType::String:
         if (fieldType == dbDate) {
             // Dates compared as stored text.

@@ -1,6 +1,7 @@
 // Speed of the database engine against SQLite's C API doing the same work, side by side.
 // Prints one "ratio ..." line per goal at the end. MIGREL_BENCH_RECORDS sets the number of
-// records (100,000 by default; smaller for profiling).
+// records (100,000 by default; smaller for profiling); MIGREL_BENCH_APPEND_RECORDS the number
+// appended from another file (1,000,000 by default).
 
 #include "platform/dao/dao.h"
 #include "platform/runtime/errors.h"
@@ -9,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,6 +41,9 @@ struct BenchData {
     std::vector<Variant> seekKeys;      // random but fixed order
     std::vector<QByteArray> seekKeysUtf8;
     int fileSerial = 0;
+    int appendRecords = 1000000;
+    QString appendSource;              // made by the first append benchmark that runs
+    qint64 appendedRows[2] = {-1, -1}; // engine, SQLite: counted once
 };
 
 BenchData *data = nullptr;
@@ -435,6 +440,172 @@ void BM_SeekSqlite(benchmark::State &state, bool oneTransaction)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Append every row of a table of another file
+
+/// The append source: the table made by the engine, then filled with SQLite directly in one
+/// transaction (much faster than record by record), with values stored as the engine stores
+/// them: dates as ISO text, Booleans as 0/-1, whole currency amounts as integers.
+void prepareAppendSource()
+{
+    if (!data->appendSource.isEmpty())
+        return;
+    const QString path = data->dir.filePath(QStringLiteral("append-source.mdb"));
+    {
+        auto db = dao::DBEngine().Workspaces(0).CreateDatabase(path);
+        defineTable(*db);
+        db->Close();
+    }
+    const int n = data->appendRecords;
+    std::vector<int> codes(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        codes[size_t(i)] = i;
+    std::mt19937 rng(20240602);
+    std::shuffle(codes.begin(), codes.end(), rng);
+    std::vector<std::string> days;
+    for (int d = 0; d < 7000; ++d)
+        days.push_back(
+            QDate(2000, 1, 1).addDays(d).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+
+    sqlite3 *db = openRaw(path, SQLITE_OPEN_READWRITE);
+    try {
+        // Codes come in random order: with the default small cache every index insert would
+        // spill and reread pages, making the untimed setup many seconds longer.
+        execRaw(db, "PRAGMA cache_size=-262144");
+        sqlite3_stmt *ins = prepareRaw(
+            db, "INSERT INTO " + quotedTable() +
+                    " (\"Code\",\"Num\",\"Montant\",\"Creation\",\"Actif\",\"Solde\",\"Notes\")"
+                    " VALUES (?1,?2,?3,?4,?5,?6,?7)");
+        execRaw(db, "BEGIN");
+        char text[96];
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(text, sizeof text, "CL%08d", codes[size_t(i)]);
+            sqlite3_bind_text(ins, 1, text, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(ins, 2, qint64(i) * 7);
+            sqlite3_bind_double(ins, 3, i * 0.37 + 1.5);
+            const int secs = int(qint64(i) * 37 % 86400);
+            std::snprintf(text, sizeof text, "%s %02d:%02d:%02d", days[size_t(i % 7000)].c_str(),
+                          secs / 3600, secs / 60 % 60, secs % 60);
+            sqlite3_bind_text(ins, 4, text, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(ins, 5, i % 3 == 0 ? -1 : 0);
+            const qint64 scaled = qint64(i) * 1234567 % 10000000000LL;
+            if (scaled % runtime::Currency::Scale == 0)
+                sqlite3_bind_int64(ins, 6, scaled / runtime::Currency::Scale);
+            else
+                sqlite3_bind_double(ins, 6, runtime::Currency::fromScaled(scaled).toDouble());
+            std::snprintf(text, sizeof text,
+                          "Fiche %06d : adresse, contacts et conditions de paiement.", i);
+            sqlite3_bind_text(ins, 7, text, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(ins) != SQLITE_DONE)
+                sqliteFailure(db, "insert");
+            sqlite3_reset(ins);
+        }
+        execRaw(db, "COMMIT");
+        sqlite3_finalize(ins);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+    data->appendSource = path;
+}
+
+/// Empty when the destination holds every appended row and as many as the other side's.
+std::string checkAppended(const QString &path, int side)
+{
+    sqlite3 *db = openRaw(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt *st = prepareRaw(db, "SELECT count(*) FROM " + quotedTable());
+    const qint64 rows = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    data->appendedRows[side] = rows;
+    const qint64 other = data->appendedRows[1 - side];
+    if (rows != data->appendRecords || (other >= 0 && other != rows))
+        return "appended " + std::to_string(rows) + " rows, the other side " +
+               std::to_string(other) + ", expected " + std::to_string(data->appendRecords);
+    return {};
+}
+
+void BM_AppendEngine(benchmark::State &state)
+{
+    try {
+        prepareAppendSource();
+        auto &ws = dao::DBEngine().Workspaces(0);
+        QString source = data->appendSource;
+        source.replace(QLatin1Char('\''), QLatin1String("''"));
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 SELECT * FROM %1 IN '%2'").arg(TableName, source);
+        bool checked = false;
+        for (auto _ : state) {
+            state.PauseTiming();
+            const QString path = freshPath("append-engine");
+            auto dst = ws.CreateDatabase(path);
+            defineTable(*dst);
+            // The table's creation is committed here, so the timing holds the append alone.
+            dao::DBEngine().Idle(dao::dbFreeLocks);
+            state.ResumeTiming();
+            dst->Execute(sql);
+            state.PauseTiming();
+            dst->Close();
+            if (!checked) {
+                checked = true;
+                if (const std::string problem = checkAppended(path, 0); !problem.empty())
+                    state.SkipWithError(("engine append: " + problem).c_str());
+            }
+            removeDatabase(path);
+            state.ResumeTiming();
+        }
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_AppendSqlite(benchmark::State &state)
+{
+    try {
+        prepareAppendSource();
+        auto &ws = dao::DBEngine().Workspaces(0);
+        const std::string table = quotedTable();
+        const QByteArray source = data->appendSource.toUtf8();
+        bool checked = false;
+        for (auto _ : state) {
+            state.PauseTiming();
+            const QString path = freshPath("append-sqlite");
+            {
+                auto made = ws.CreateDatabase(path);
+                defineTable(*made);
+                made->Close();
+            }
+            sqlite3 *dst = openRaw(path, SQLITE_OPEN_READWRITE);
+            // The engine writes in WAL with synchronous=NORMAL; the same here so both sides
+            // pay the same journaling and syncing.
+            execRaw(dst, "PRAGMA journal_mode=WAL");
+            execRaw(dst, "PRAGMA synchronous=NORMAL");
+            sqlite3_stmt *attach = prepareRaw(dst, "ATTACH ?1 AS src");
+            sqlite3_bind_text(attach, 1, source.constData(), int(source.size()), SQLITE_STATIC);
+            if (sqlite3_step(attach) != SQLITE_DONE)
+                sqliteFailure(dst, "attach");
+            sqlite3_finalize(attach);
+            state.ResumeTiming();
+            execRaw(dst, "BEGIN");
+            execRaw(dst, "INSERT INTO main." + table + " SELECT * FROM src." + table);
+            execRaw(dst, "COMMIT");
+            state.PauseTiming();
+            execRaw(dst, "DETACH src");
+            sqlite3_close(dst);
+            if (!checked) {
+                checked = true;
+                if (const std::string problem = checkAppended(path, 1); !problem.empty())
+                    state.SkipWithError(("sqlite append: " + problem).c_str());
+            }
+            removeDatabase(path);
+            state.ResumeTiming();
+        }
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Ratios
 
 /// The console output, plus each benchmark's mean real time per iteration.
@@ -497,6 +668,8 @@ int main(int argc, char **argv)
     }
     if (const char *n = std::getenv("MIGREL_BENCH_RECORDS"); n && std::atoi(n) > 0)
         bench.records = std::atoi(n);
+    if (const char *n = std::getenv("MIGREL_BENCH_APPEND_RECORDS"); n && std::atoi(n) > 0)
+        bench.appendRecords = std::atoi(n);
     try {
         prepareSource();
     } catch (const std::exception &e) {
@@ -510,6 +683,8 @@ int main(int argc, char **argv)
     tune(benchmark::RegisterBenchmark("copy_engine", BM_CopyEngine));
     tune(benchmark::RegisterBenchmark("copy_sqlite", BM_CopySqlite));
     tune(benchmark::RegisterBenchmark("copy_insert_select", BM_CopyInsertSelect));
+    tune(benchmark::RegisterBenchmark("append_engine", BM_AppendEngine));
+    tune(benchmark::RegisterBenchmark("append_sqlite", BM_AppendSqlite));
     tune(benchmark::RegisterBenchmark("seek_engine", BM_SeekEngine));
     tune(benchmark::RegisterBenchmark("seek_sqlite", BM_SeekSqlite, true));
     tune(benchmark::RegisterBenchmark("seek_sqlite_autocommit", BM_SeekSqlite, false));
@@ -521,6 +696,7 @@ int main(int argc, char **argv)
 
     printRatio(reporter, "copy_record_by_record", "copy_engine", "copy_sqlite", "1.5");
     printRatio(reporter, "seek_by_key", "seek_engine", "seek_sqlite", "2");
+    printRatio(reporter, "external_append", "append_engine", "append_sqlite", "1.3");
     printRatio(reporter, "copy_vs_insert_select", "copy_engine", "copy_insert_select", nullptr);
     printRatio(reporter, "seek_vs_autocommit_select", "seek_engine", "seek_sqlite_autocommit",
                nullptr);

@@ -513,6 +513,22 @@ void externalAppend(detail::DatabaseState &db, const sql::Translation &tr, int o
         into << detail::quoteId(f.name);
         values << QStringLiteral("?%1").arg(params.size());
     }
+    // The same columns in the same order and no condition: when no row would be refused, the
+    // plain statement lets SQLite copy the table as a whole, far faster on large tables.
+    bool plain = false;
+    if (ext.allColumns && !ext.targetColumns && ext.where.isEmpty() &&
+        int(target->fields.size()) == selected.size()) {
+        plain = true;
+        for (int i = 0; i < selected.size(); ++i)
+            plain = plain && fed[i] == i;
+        if (plain && !conditions.isEmpty()) {
+            Stmt refused = store.prepare(
+                QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1.%2 WHERE NOT (%3))")
+                    .arg(ExternalSchema, detail::quoteId(sourceTable),
+                         conditions.join(QStringLiteral(" AND "))));
+            plain = refused.step() && refused.columnInt(0) == 0;
+        }
+    }
     if (!ext.where.isEmpty())
         conditions.prepend(QLatin1Char('(') + ext.where + QLatin1Char(')'));
     QString sql = QStringLiteral("INSERT %1INTO %2 (%3) SELECT %4 FROM %5.%6")
@@ -524,6 +540,10 @@ void externalAppend(detail::DatabaseState &db, const sql::Translation &tr, int o
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     else if (!ext.where.isEmpty())
         sql += QStringLiteral(" WHERE (") + ext.where + QLatin1Char(')');
+    if (plain)
+        sql = QStringLiteral("INSERT %1INTO %2 SELECT * FROM %3.%4")
+                  .arg(failOnError ? QString() : QStringLiteral("OR IGNORE "),
+                       detail::quoteId(target->name), ExternalSchema, detail::quoteId(sourceTable));
 
     store.beginWrite();
     try {
@@ -535,6 +555,14 @@ void externalAppend(detail::DatabaseState &db, const sql::Translation &tr, int o
         store.noteWrite(QString());
         if (counterParam && db.recordsAffected > 0)
             store.advanceCounter(*target, counterBase + db.recordsAffected - 1);
+        if (!counterParam && target->autoIncField >= 0 && db.recordsAffected > 0) {
+            // Counter values came from the source: the next new record goes past them.
+            Stmt mx = store.prepare(QStringLiteral("SELECT max(%1) FROM %2")
+                                        .arg(detail::quoteId(target->fields[target->autoIncField].name),
+                                             detail::quoteId(target->name)));
+            if (mx.step() && !mx.columnIsNull(0))
+                store.advanceCounter(*target, mx.columnInt(0));
+        }
         store.commitPending();
     } catch (...) {
         // All or nothing: the grouped transaction held only this statement.

@@ -207,3 +207,30 @@ TEST_F(ExternalAppendTest, FilteredFormBindsTheCode)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExternalAppendTest, SameTablesAppendWholeAndMoveTheCounterPastTheirValues)
+{
+    createTable(*db, "Piece",
+                {{"Numero", dbLong, 0, false, nullptr, false, dbAutoIncrField},
+                 {"Code", dbText, 8, true}},
+                {{"Code", "Code", false, true}});
+    db->Execute("INSERT INTO Piece (Numero, Code) VALUES (1, 'A')");
+    {
+        auto src = DBEngine().Workspaces(0).OpenDatabase(sourcePath);
+        createTable(*src, "Piece",
+                    {{"Numero", dbLong, 0, false, nullptr, false, dbAutoIncrField},
+                     {"Code", dbText, 8, true}},
+                    {{"Code", "Code", false, true}});
+        src->Execute("INSERT INTO Piece (Numero, Code) VALUES (5, 'a')"); // a duplicate code
+        src->Execute("INSERT INTO Piece (Numero, Code) VALUES (9, 'B')");
+    }
+    db->Execute(QStringLiteral("INSERT INTO Piece SELECT * FROM Piece IN '%1'").arg(jetPath()));
+    EXPECT_EQ(db->RecordsAffected(), 1);
+    auto rs = db->OpenRecordset("Piece");
+    rs->AddNew();
+    EXPECT_EQ(rs->Fields("Numero").Value(), Variant(10));
+}
+
+} // namespace

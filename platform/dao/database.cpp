@@ -421,6 +421,12 @@ void externalAppend(detail::DatabaseState &db, const sql::Translation &tr, int o
     if (store.inUserTransaction())
         raise(3219); // a file cannot be attached inside a transaction
     store.commitPending();
+    // What other opens of the source file in this process saved is part of it, and their open
+    // transactions would lock the statement out.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (auto &other : detail::Store::all())
+        if (other.get() != &store && other->path() == canonical)
+            other->commitPending();
 
     Attachment attached(store, path);
     // The source table's columns, as the external file declares them.

@@ -234,3 +234,23 @@ TEST_F(ExternalAppendTest, SameTablesAppendWholeAndMoveTheCounterPastTheirValues
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExternalAppendTest, SeesWhatAnotherOpenOfTheSourceHasSaved)
+{
+    auto src = DBEngine().Workspaces(0).OpenDatabase(sourcePath);
+    src->Execute("DELETE FROM DevisLig WHERE Code Is Null");
+    auto rs = src->OpenRecordset("DevisLig");
+    rs->AddNew();
+    rs->Fields("Code").SetValue("D3");
+    rs->Fields("NumLig").SetValue(1);
+    rs->Update(); // still in the source's grouped writes
+    EXPECT_EQ(rs->RecordCount(), 4);
+    db->Execute(QStringLiteral("INSERT INTO DevisLig (Code, NumLig, Libelle) SELECT Code, NumLig, "
+                               "Libelle FROM DevisLig IN '%1'")
+                    .arg(jetPath()));
+    EXPECT_EQ(db->RecordsAffected(), 3);
+}
+
+} // namespace

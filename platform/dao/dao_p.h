@@ -179,7 +179,15 @@ public:
     void release();
     void rollbackTo();
     int savepointLevel() const { return savepoints_; }
-    void noteOpenDatabase(int delta) { openDatabases_ += delta; }
+    void noteOpenDatabase(int delta, bool writable)
+    {
+        openDatabases_ += delta;
+        if (writable)
+            writableOpens_ += delta;
+    }
+    /// True while some open of the file may write to it; only those take part in workspace
+    /// transactions, so that a file opened for reading is never written.
+    bool hasWritableOpen() const { return writableOpens_ > 0; }
 
 private:
     Store() = default;
@@ -202,6 +210,7 @@ private:
     bool wrote_ = false;
     int savepoints_ = 0;
     int openDatabases_ = 0;
+    int writableOpens_ = 0;
     QElapsedTimer txnStarted_;
     bool commitScheduled_ = false;
     int ldbFd_ = -1;

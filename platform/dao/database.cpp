@@ -68,7 +68,7 @@ std::unique_ptr<Database> Workspace::OpenDatabase(const QString &name, const Var
     state->store = detail::Store::open(name, ro);
     state->name = QFileInfo(name).absoluteFilePath();
     state->readOnly = ro;
-    state->store->noteOpenDatabase(1);
+    state->store->noteOpenDatabase(1, !ro);
     return std::make_unique<Database>(state);
 }
 
@@ -100,7 +100,7 @@ std::unique_ptr<Database> Workspace::CreateDatabase(const QString &name)
 void Workspace::BeginTrans()
 {
     for (auto &store : detail::Store::all())
-        if (!store->readOnlyConnection())
+        if (!store->readOnlyConnection() && store->hasWritableOpen())
             store->savepoint();
     ++transLevel_;
 }
@@ -171,7 +171,7 @@ void Database::Close()
     tableDefs_.reset();
     s->open = false;
     auto store = std::move(s->store);
-    store->noteOpenDatabase(-1);
+    store->noteOpenDatabase(-1, !s->readOnly);
     store->commitPending();
     // The last open of the file ends the connection: the file is left whole, its lock file gone.
 }

@@ -76,6 +76,13 @@ protected:
     {
         return dao::DBEngine().Workspaces(0).CreateDatabase(path);
     }
+    /// A second database of the test's folder, with the same table as the first.
+    std::unique_ptr<dao::Database> create2()
+    {
+        auto db = dao::DBEngine().Workspaces(0).CreateDatabase(folder.file(QStringLiteral("Autre.mdb")));
+        createTable(*db, "Client", {{"Code", dao::dbText, 8, true}});
+        return db;
+    }
     std::unique_ptr<dao::Database> open(bool readOnly = false)
     {
         return dao::DBEngine().Workspaces(0).OpenDatabase(path, Variant(), Variant(readOnly));

@@ -92,6 +92,11 @@ TEST_F(SharingTest, ReadOnlyOpenNeverModifiesTheFile)
         EXPECT_EQ(rs->RecordCount(), 1);
         EXPECT_EQ(errorOf([&] { rs->AddNew(); }), 3027);
         EXPECT_EQ(filesBeside(), QStringList({"Fortem.ldb", "Fortem.mdb"}));
+        // A transaction of the workspace leaves a file opened for reading alone.
+        auto other = DaoTest::create2();
+        DBEngine().Workspaces(0).BeginTrans();
+        add(*other, "X");
+        DBEngine().Workspaces(0).CommitTrans();
     }
     EXPECT_EQ(bytes(path), before);
     EXPECT_EQ(QFileInfo(path).lastModified(), modified);

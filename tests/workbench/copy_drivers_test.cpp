@@ -1,0 +1,297 @@
+#include "workbench/copy_drivers.h"
+
+#include "editions/company_files.h"
+#include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
+#include "support/fake_services.h"
+#include "support/temp_folder.h"
+#include "workbench/fake_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace
+{
+
+using editions::CompanyFileOptions;
+using editions::Edition;
+using runtime::Variant;
+
+using Driver = void (*)(framework::RunState &, workbench::DriverHost &);
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesOf(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+/// Every file of a folder with its bytes.
+std::map<QString, QByteArray> contentOf(const QString &folder)
+{
+    std::map<QString, QByteArray> content;
+    for (const QString &name : filesOf(folder))
+        content[name] = bytesOf(folder + QLatin1Char('/') + name);
+    return content;
+}
+
+void execute(const QString &path, const QString &sql)
+{
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(path);
+    db->Execute(sql);
+    db->Close();
+}
+
+/// The number of rows of `table`, and the rows that still hold a link to another program.
+struct Links {
+    int financier = 0, paye = 0, sauvegarde = 0, compta = 0;
+};
+Links linksOf(const QString &path)
+{
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(path, {}, true);
+    auto count = [&](const QString &sql) {
+        auto rs = db->OpenRecordset(sql);
+        return rs->RecordCount();
+    };
+    Links l;
+    l.financier = count(QStringLiteral("SELECT * FROM DefSteFinancier"));
+    l.paye = count(QStringLiteral("SELECT * FROM DefStePaye"));
+    l.sauvegarde = count(QStringLiteral("SELECT * FROM Sauvegarde"));
+    l.compta = count(QStringLiteral(
+        "SELECT * FROM DefSteCompta WHERE Rep <> '' OR Soc <> '' OR TypeFicTrans <> 'F'"));
+    return l;
+}
+
+/// A source company file and a destination data folder whose paths hold blanks and an
+/// apostrophe, a program folder for the report, and the run's values as the validation left
+/// them.
+class Scene
+{
+public:
+    testing_support::TempFolder tmp;
+    const QString source = tmp.path() + QStringLiteral("Anciens dossiers/L'atelier");
+    const QString donnees = tmp.path() + QStringLiteral("Données d'essai");
+    const QString nouveau = donnees + QStringLiteral("/NOUV/");
+    framework::RunState state;
+    testing_support::FakeMessageBox box;
+    testing_support::FakeDesktopOpener opener;
+    testing_support::FakeWindow window{state};
+    editions::CompanyFile made;
+
+    Scene(Edition edition, const CompanyFileOptions &options = {})
+    {
+        QDir().mkpath(tmp.path() + QStringLiteral("Anciens dossiers"));
+        QDir().mkpath(donnees);
+        made = editions::BuildCompanyFile(source, edition, options);
+        state.SetProgramFolder(tmp.path());
+        state.CodeOrigine = editions::Code(edition);
+        state.FamilleOrigine = qint16(editions::Info(edition).family);
+        state.VersionOrigine = made.version;
+        const bool qor = editions::Info(edition).family == editions::Family::Qor;
+        state.CodeDestination = qor ? 23 : 22;
+        window.valeurs = {
+            source, donnees, QStringLiteral("NOUV"), QStringLiteral("O"), QStringLiteral("A"),
+            false};
+    }
+    ~Scene() { runtime::Err().Clear(); }
+
+    bool finished() const
+    {
+        for (const auto &s : box.shown)
+            if (s.text.startsWith(QStringLiteral("i#La conversion est terminée.")))
+                return true;
+        return false;
+    }
+
+    void expectWoundDown()
+    {
+        EXPECT_EQ(window.debuts, 1);
+        EXPECT_EQ(window.fins, 1);
+        EXPECT_FALSE(window.verrou);
+        EXPECT_TRUE(window.grilleARefaire);
+        EXPECT_FALSE(state.BaseSource);
+    }
+};
+
+TEST(CopieDossier, CopiesTheCompanyFileAndCutsItsLinks)
+{
+    struct Case {
+        const char *name;
+        Driver driver;
+        Edition edition;
+        bool logo;
+        const char *ini; // the source's INI, delivered as Ste.ini.txt
+        const char *base;
+    };
+    const Case cases[] = {
+        {"Qor V7 into Vantor V9", workbench::ConvertitDossierQor, Edition::QorV7, true,
+         "Ste.ini.txt", "Tecmo.mdb"},
+        {"Qor V2 into Vantor V9", workbench::ConvertitDossierQor, Edition::QorV2, false, "Ste.ini",
+         "Tecmo.mdb"},
+        {"Forteman V7 into Plenar V9", workbench::CopieDossierFortem, Edition::FortemanV7, true,
+         "Ste.ini.txt", "Fortem.mdb"},
+        {"Forteman V2 into Plenar V9", workbench::CopieDossierFortem, Edition::FortemanV2, false,
+         "Ste.ini", "Fortem.mdb"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CompanyFileOptions options;
+        options.logo = c.logo;
+        Scene scene(c.edition, options);
+        // A stop left by an earlier run does not cut this run's counts short.
+        scene.state.ConversionInterrompue = true;
+        const auto sourceBefore = contentOf(scene.source);
+
+        c.driver(scene.state, scene.window);
+
+        ASSERT_FALSE(scene.box.shown.empty());
+        EXPECT_EQ(scene.box.shown.back().text, workbench::TexteConversionTerminee(
+                                                   scene.source + QLatin1Char('/'), scene.nouveau));
+        EXPECT_EQ(scene.box.shown.back().title, QStringLiteral("Conversion"));
+        QStringList expected{"Date.Mdb", "PrmEdt.Mdb", "Ste.dat", "Ste.ini.txt",
+                             QString::fromLatin1(c.base)};
+        if (c.logo)
+            expected << "Logoste.bmp";
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(filesOf(scene.nouveau), expected);
+        EXPECT_EQ(bytesOf(scene.nouveau + QStringLiteral("Ste.ini.txt")),
+                  bytesOf(scene.source + QLatin1Char('/') + QString::fromLatin1(c.ini)));
+        EXPECT_EQ(contentOf(scene.source), sourceBefore);
+
+        const Links links = linksOf(scene.nouveau + QString::fromLatin1(c.base));
+        EXPECT_EQ(links.financier, 0);
+        EXPECT_EQ(links.paye, 0);
+        EXPECT_EQ(links.sauvegarde, 0);
+        EXPECT_EQ(links.compta, 0);
+
+        // Both passes of the grid: the source's counts, then the new file's, every row complete.
+        EXPECT_EQ(scene.window.existants.size(), size_t(framework::NombreEtapes));
+        EXPECT_EQ(scene.window.convertis.size(), size_t(framework::NombreEtapes));
+        for (qint16 i = 1; i <= framework::NombreEtapes; ++i)
+            EXPECT_EQ(scene.window.convertis[i], scene.window.existants[i]) << i;
+        EXPECT_GT(scene.window.existants[14], 0);
+        EXPECT_EQ(scene.window.percent, 100);
+        scene.expectWoundDown();
+    }
+}
+
+TEST(ConvertitDossierQor, RefusedCopyIsDiscarded)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> answers;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"stopped at the first failing document", {2}, false},
+        {"not kept", {1, 2}, false},
+        {"report looked at", {1, 3}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(Edition::QorV7);
+        execute(scene.made.database, QStringLiteral("UPDATE Facture SET CalculEuro = False"));
+        for (int answer : c.answers)
+            scene.box.answer({answer});
+
+        workbench::ConvertitDossierQor(scene.state, scene.window);
+
+        EXPECT_EQ(scene.box.shown.size(), c.answers.size());
+        EXPECT_FALSE(scene.finished());
+        EXPECT_FALSE(QDir(scene.nouveau).exists());
+        EXPECT_TRUE(scene.window.grilleReconstruite);
+        EXPECT_TRUE(scene.window.convertis.empty());
+        EXPECT_EQ(scene.window.valeurs.CodeDossier, QString());
+        EXPECT_EQ(scene.opener.opened.size(), c.opened ? 1 : 0);
+        scene.expectWoundDown();
+    }
+}
+
+TEST(CopieDossier, FailureShowsTheErrorAndRemovesTheNewFolder)
+{
+    const QString caption = QStringLiteral("Convertisseur Velmar Orvedra - (TP)");
+    struct Case {
+        const char *name;
+        Driver driver;
+        Edition edition;
+        CompanyFileOptions options;
+        std::function<void(Scene &)> prepare;
+    };
+    CompanyFileOptions sansSauvegarde;
+    sansSauvegarde.omitTables = QStringList{QStringLiteral("Sauvegarde")};
+    const std::vector<Case> cases = {
+        {"the company INI missing",
+         workbench::ConvertitDossierQor,
+         Edition::QorV7,
+         {},
+         [](Scene &s) { QFile::remove(s.made.ini); }},
+        {"a clean-up statement refused", workbench::CopieDossierFortem, Edition::FortemanV7,
+         sansSauvegarde, [](Scene &) {}},
+        {"documents the analysis cannot read",
+         workbench::ConvertitDossierQor,
+         Edition::QorV7,
+         {},
+         [](Scene &s) {
+             auto db = dao::DBEngine().Workspaces(0).OpenDatabase(s.made.database);
+             db->TableDefs().Delete(QStringLiteral("FactureLigne"));
+             db->Close();
+         }},
+        {"a sub-folder that cannot be made",
+         workbench::ConvertitDossierQor,
+         Edition::QorV7,
+         {},
+         [](Scene &s) {
+             s.window.valeurs.CopieSsDossier = true;
+             QDir().mkpath(s.source + QStringLiteral("/TECMO.MDB"));
+         }},
+        {"a sub-folder that cannot be made, Plenar",
+         workbench::CopieDossierFortem,
+         Edition::FortemanV7,
+         {},
+         [](Scene &s) {
+             s.window.valeurs.CopieSsDossier = true;
+             QDir().mkpath(s.source + QStringLiteral("/ste.dat"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(c.edition, c.options);
+        c.prepare(scene);
+
+        c.driver(scene.state, scene.window);
+
+        ASSERT_EQ(scene.box.shown.size(), 1u);
+        EXPECT_EQ(scene.box.shown[0].title, caption);
+        EXPECT_TRUE(scene.box.shown[0].text.startsWith(QStringLiteral("!#Erreur ")));
+        EXPECT_FALSE(QDir(scene.nouveau).exists());
+        scene.expectWoundDown();
+    }
+}
+
+TEST(CopieDossier, CloseConfirmedDuringTheCountsRemovesThePartialCopy)
+{
+    for (Driver driver : {workbench::ConvertitDossierQor, workbench::CopieDossierFortem}) {
+        Scene scene(driver == workbench::ConvertitDossierQor ? Edition::QorV7
+                                                             : Edition::FortemanV7);
+        scene.window.stopAt = 5;
+        driver(scene.state, scene.window);
+        EXPECT_TRUE(scene.box.shown.empty());
+        EXPECT_FALSE(QDir(scene.nouveau).exists());
+        EXPECT_TRUE(scene.state.ConversionInterrompue);
+        scene.expectWoundDown();
+    }
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+#include "workbench/step_driver.h"
+
+#include "editions/company_files.h"
+#include "framework/dao_routines.h"
+#include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
+#include "support/fake_services.h"
+#include "support/temp_folder.h"
+#include "workbench/fake_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+using editions::CompanyFileOptions;
+using editions::Edition;
+using runtime::Variant;
+using workbench::StatutEtape;
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesOf(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+/// Runs `sql` on a database file and closes it.
+void execute(const QString &path, const std::vector<QString> &statements)
+{
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(path);
+    for (const QString &sql : statements)
+        db->Execute(sql);
+    db->Close();
+}
+
+/// The values of `field` in every row of `table`.
+QStringList column(const QString &path, const QString &table, const QString &field)
+{
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(path, {}, true);
+    auto rs = db->OpenRecordset(table);
+    QStringList values;
+    for (; !rs->EOF(); rs->MoveNext()) {
+        const Variant v = rs->Fields(field).Value();
+        values << (v.isNull() ? QStringLiteral("(null)") : runtime::CStr(v));
+    }
+    return values;
+}
+
+/// A program folder with the Vantor V9 template, a contractor company file and a destination
+/// data folder, every path holding blanks and an apostrophe; the run's values as the validation
+/// leaves them (the source base open for writing).
+class Scene
+{
+public:
+    testing_support::TempFolder tmp;
+    const QString programme = tmp.path() + QStringLiteral("Programme d'essai/");
+    const QString source = tmp.path() + QStringLiteral("Anciens dossiers/L'entreprise SOC1");
+    const QString donnees = tmp.path() + QStringLiteral("Données de l'an 2010");
+    const QString nouveau = donnees + QStringLiteral("/NOUV1/");
+    framework::RunState state;
+    testing_support::FakeMessageBox box;
+    testing_support::FakeWindow window{state};
+    editions::CompanyFile made;
+
+    explicit Scene(Edition edition = Edition::FortemanV7, const CompanyFileOptions &options = {})
+    {
+        QDir().mkpath(programme);
+        QDir().mkpath(donnees);
+        QDir().mkpath(tmp.path() + QStringLiteral("Anciens dossiers"));
+        editions::BuildTemplate(programme + QStringLiteral("BaseQOR"), Edition::VantorV9);
+        made = editions::BuildCompanyFile(source, edition, options);
+        state.SetProgramFolder(programme);
+        state.CodeOrigine = editions::Code(edition);
+        state.FamilleOrigine = 2;
+        state.CodeDestination = 23;
+        state.VersionOrigine = made.version;
+        window.valeurs = {
+            source, donnees, QStringLiteral("NOUV1"), QStringLiteral("N"), QStringLiteral("B"),
+            false};
+    }
+    ~Scene() { runtime::Err().Clear(); }
+
+    void run()
+    {
+        state.BaseSource = framework::OuvreBase({Variant(made.database)});
+        workbench::ConversionEtapes(state, window);
+    }
+
+    QString staged() const { return programme + QStringLiteral("Qor/"); }
+    bool finished() const
+    {
+        for (const auto &s : box.shown)
+            if (s.text.startsWith(QStringLiteral("i#La conversion est terminée.")))
+                return true;
+        return false;
+    }
+    QStringList titles() const
+    {
+        QStringList list;
+        for (const auto &s : box.shown)
+            list << s.title;
+        return list;
+    }
+
+    /// What every end of a run gives back, whatever happened.
+    void expectWoundDown()
+    {
+        EXPECT_FALSE(state.BaseSource);
+        EXPECT_FALSE(state.BaseCible);
+        EXPECT_TRUE(filesOf(staged()).isEmpty());
+        EXPECT_EQ(window.debuts, 1);
+        EXPECT_EQ(window.fins, 1);
+        EXPECT_FALSE(window.conversionEnCours);
+        EXPECT_EQ(window.sauvegardes, 1);
+    }
+};
+
+TEST(StepTable, StatusPictureFollowsTheCounts)
+{
+    struct Case {
+        qint32 conv, tot;
+        StatutEtape statut;
+        const char *image;
+    };
+    const Case cases[] = {
+        {0, 0, StatutEtape::Complet, "COMPLET"}, {0, 5, StatutEtape::Aucun, "AUCUN"},
+        {3, 5, StatutEtape::Partiel, "PARTIEL"}, {7, 5, StatutEtape::Complet, "COMPLET"},
+        {5, 5, StatutEtape::Complet, "COMPLET"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.conv << " of " << c.tot);
+        EXPECT_EQ(workbench::StatutDeLEtape(c.conv, c.tot), c.statut);
+        EXPECT_EQ(workbench::NomImageStatut(c.statut), QString::fromLatin1(c.image));
+    }
+}
+
+TEST(StepTable, RebuildsTheLabelsAndDefaultTablesWithCountsCleared)
+{
+    framework::RunState state;
+    state.TabEtapes[4].NomTable = QStringLiteral("ModeReglement");
+    state.TabEtapes[4].NbTot = 9;
+    workbench::InitTabEtapes(state);
+    EXPECT_EQ(state.TabEtapes[1].Libelle, QStringLiteral("Renseignements généraux"));
+    EXPECT_EQ(state.TabEtapes[4].NomTable, QString());
+    EXPECT_EQ(state.TabEtapes[4].NbTot, 0);
+    EXPECT_EQ(state.TabEtapes[27].Libelle, QStringLiteral("Echéances"));
+    EXPECT_EQ(state.TabEtapes[33].Libelle,
+              QStringLiteral("Historique des transferts en comptabilité"));
+    EXPECT_EQ(state.TabEtapes[33].NomTable, QStringLiteral("HistoCompte"));
+}
+
+TEST(ConversionEtapes, ConvertsEveryStepAndDeliversTheCompanyFile)
+{
+    struct Case {
+        const char *name;
+        Edition edition;
+        std::optional<QString> version;
+        bool logo;
+    };
+    const Case cases[] = {
+        {"Forteman V1 before the financial module", Edition::FortemanV1, QStringLiteral("1.2.00"),
+         false},
+        {"Forteman V7 with a logo", Edition::FortemanV7, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CompanyFileOptions options;
+        options.version = c.version;
+        options.logo = c.logo;
+        Scene scene(c.edition, options);
+        // Links that the template might carry: the clean-up cuts them.
+        execute(scene.programme + QStringLiteral("BaseQOR/Tecmo.mdb"),
+                {QStringLiteral("INSERT INTO DefSteFinancier (Lien, Dossier) VALUES (True, 'X')"),
+                 QStringLiteral("INSERT INTO DefStePaye (Rep, Soc) VALUES ('C:\\PAYE', 'S')"),
+                 QStringLiteral("INSERT INTO CorresPaye (Ordre, CodeTec, CodePaye) VALUES (1, "
+                                "'Brut', 'B01')")});
+        const QByteArray sourceBefore = bytesOf(scene.made.database);
+
+        scene.run();
+
+        ASSERT_FALSE(scene.box.shown.empty());
+        EXPECT_EQ(scene.box.shown.back().text,
+                  workbench::TexteConversionTerminee(scene.source,
+                                                     scene.donnees + QStringLiteral("/NOUV1")));
+        EXPECT_EQ(scene.box.shown.back().title, QStringLiteral("Conversion"));
+        QStringList expected{"Date.Mdb", "PrmEdt.Mdb", "Ste.dat", "Ste.ini", "Tecmo.mdb"};
+        if (c.logo)
+            expected << "LogoSte.bmp";
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(filesOf(scene.nouveau), expected);
+        scene.expectWoundDown();
+        EXPECT_EQ(bytesOf(scene.made.database), sourceBefore);
+        EXPECT_TRUE(scene.window.grilleARefaire);
+
+        // Every row has run, in order, and shows its picture by the rule.
+        ASSERT_EQ(scene.window.selections.size(), framework::NombreEtapes);
+        EXPECT_EQ(scene.window.selections.front(), 1);
+        EXPECT_EQ(scene.window.selections.back(), 33);
+        for (qint16 i = 1; i <= framework::NombreEtapes; ++i) {
+            SCOPED_TRACE(i);
+            const auto &etape = scene.state.TabEtapes[size_t(i)];
+            ASSERT_TRUE(scene.window.statuts.count(i));
+            EXPECT_EQ(scene.window.statuts[i],
+                      workbench::StatutDeLEtape(etape.NbConv, etape.NbTot));
+        }
+        // Civilities go through the generic copy; step 24 has nothing in either count.
+        EXPECT_GT(scene.state.TabEtapes[2].NbTot, 0);
+        EXPECT_EQ(scene.state.TabEtapes[2].NbConv, scene.state.TabEtapes[2].NbTot);
+        EXPECT_EQ(scene.window.statuts[24], StatutEtape::Complet);
+        EXPECT_TRUE(scene.window.aides.contains(QStringLiteral("Conversion en cours : ") +
+                                                scene.state.TabEtapes[2].Libelle +
+                                                QStringLiteral(" ...")));
+
+        const QString base = scene.nouveau + QStringLiteral("Tecmo.mdb");
+        EXPECT_EQ(column(base, "DefSteFinancier", "Dossier"), QStringList());
+        EXPECT_EQ(column(base, "DefStePaye", "Soc"), QStringList());
+        EXPECT_EQ(column(base, "CorresPaye", "CodePaye"), QStringList{""});
+        for (const char *field : {"Rep", "Soc"})
+            for (const QString &value : column(base, "DefSteCompta", field))
+                EXPECT_EQ(value, QString());
+        for (const QString &value : column(base, "DefSteCompta", "TypeFicTrans"))
+            EXPECT_EQ(value, QStringLiteral("F"));
+    }
+}
+
+TEST(ConversionEtapes, StopAnsweredMidRunDeliversNothing)
+{
+    Scene scene;
+    scene.window.stopDuringStep = 3;
+    scene.run();
+
+    ASSERT_FALSE(scene.box.shown.empty());
+    EXPECT_EQ(scene.box.shown.back().text, QStringLiteral("!#La conversion a été interrompue."));
+    EXPECT_EQ(scene.box.shown.back().title, QStringLiteral("Conversion"));
+    EXPECT_FALSE(scene.finished());
+    EXPECT_FALSE(QDir(scene.nouveau).exists());
+    scene.expectWoundDown();
+    // The running step gets its picture; the later rows keep none.
+    EXPECT_TRUE(scene.window.statuts.count(3));
+    EXPECT_FALSE(scene.window.statuts.count(4));
+    EXPECT_EQ(scene.window.selections.size(), 3);
+}
+
+TEST(ConversionEtapes, StaleStopFlagOfAnEarlierRunIsCleared)
+{
+    Scene scene;
+    scene.state.ConversionInterrompue = true;
+    scene.run();
+    EXPECT_TRUE(scene.finished());
+    EXPECT_EQ(scene.window.selections.size(), framework::NombreEtapes);
+}
+
+TEST(ConversionEtapes, FailureShowsTheCauseAndLeavesNoCompanyFile)
+{
+    const QString caption = QStringLiteral("Convertisseur Velmar Orvedra - (T)");
+    struct Case {
+        const char *name;
+        Edition edition;
+        CompanyFileOptions options;
+        std::function<void(Scene &)> prepare;
+        QStringList titles;
+        bool deliveryMessage;
+    };
+    CompanyFileOptions old;
+    old.version = QStringLiteral("1.2.00");
+    old.omitTables = QStringList{QStringLiteral("Journaux")};
+    const std::vector<Case> cases = {
+        {"a template file missing",
+         Edition::FortemanV7,
+         {},
+         [](Scene &s) { QFile::remove(s.programme + QStringLiteral("BaseQOR/Date.Mdb")); },
+         {caption},
+         false},
+        {"a source table the counting cannot open",
+         Edition::FortemanV1,
+         old,
+         [](Scene &) {},
+         {QStringLiteral("Estimation")},
+         false},
+        {"a data folder that does not exist",
+         Edition::FortemanV7,
+         {},
+         [](Scene &s) { s.window.valeurs.DossierDonnees += QStringLiteral(" (absent)"); },
+         {QStringLiteral("Conversion")},
+         true},
+        {"company settings that leave no Ste.dat",
+         Edition::FortemanV7,
+         {},
+         [](Scene &s) { execute(s.made.database, {QStringLiteral("DELETE * FROM DefSte")}); },
+         {QStringLiteral("Copie Renseignements généraux"), QStringLiteral("Conversion")},
+         true},
+        {"a sub-folder that cannot be made",
+         Edition::FortemanV7,
+         {},
+         [](Scene &s) {
+             s.window.valeurs.CopieSsDossier = true;
+             QDir().mkpath(s.source + QStringLiteral("/tecmo.mdb"));
+         },
+         {caption},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(c.edition, c.options);
+        c.prepare(scene);
+        scene.run();
+
+        EXPECT_EQ(scene.titles(), c.titles);
+        EXPECT_FALSE(scene.finished());
+        EXPECT_FALSE(QDir(scene.nouveau).exists());
+        scene.expectWoundDown();
+        if (c.deliveryMessage) {
+            const QString text = scene.box.shown.back().text;
+            EXPECT_TRUE(text.startsWith(workbench::TexteCopieImpossible)) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QStringLiteral("@@Conversion annulée.")));
+        }
+    }
+}
+
+} // namespace

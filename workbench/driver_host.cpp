@@ -1,0 +1,54 @@
+#include "workbench/driver_host.h"
+
+#include "framework/dao_routines.h"
+#include "platform/files/files.h"
+#include "platform/files/paths.h"
+#include "workbench/drivers_p.h"
+
+#include <QDir>
+
+namespace workbench
+{
+
+QString TexteConversionTerminee(const QString &source, const QString &destination)
+{
+    return QStringLiteral("i#La conversion est terminée.") + QStringLiteral("@@Le dossier ") +
+           source + QStringLiteral(" a été@converti en ") + destination;
+}
+
+QString NouveauDossier(const ValeursValidees &valeurs)
+{
+    return files::WithSlash(valeurs.DossierDonnees) + valeurs.CodeDossier + QLatin1Char('/');
+}
+
+QString SansSeparateurFinal(const QString &folder)
+{
+    QString f = folder;
+    while (f.size() > 1 && f.endsWith(QLatin1Char('/')))
+        f.chop(1);
+    return f;
+}
+
+void SupprimeDossierCree(const QString &folder)
+{
+    const QString chemin = files::ResolveNoCase(SansSeparateurFinal(folder));
+    // Never the root or a relative path: an empty field must not mean the working folder.
+    if (!QDir::isAbsolutePath(chemin) || QDir::cleanPath(chemin) == QLatin1String("/"))
+        return;
+    if (files::FolderExists(chemin))
+        QDir(chemin).removeRecursively();
+}
+
+std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path)
+{
+    return framework::OuvreBase(
+        {runtime::Variant(path), runtime::Variant(false), runtime::Variant(true)});
+}
+
+void MetProgression(framework::RunState &state, qint32 valeur, qint32 total)
+{
+    if (state.FrmMenu)
+        state.FrmMenu->SetProgress(valeur, total);
+}
+
+} // namespace workbench

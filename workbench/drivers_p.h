@@ -1,0 +1,28 @@
+#pragma once
+
+// Helpers shared by the conversion drivers.
+
+#include "framework/run_state.h"
+#include "platform/dao/dao.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace workbench
+{
+
+/// The folder without its final "/" (the root stays "/").
+QString SansSeparateurFinal(const QString &folder);
+
+/// Removes a company folder that the run made, with all it holds; a symbolic link inside is
+/// removed, never followed. Errors are ignored: what cannot be removed stays.
+void SupprimeDossierCree(const QString &folder);
+
+/// Opens a company database for reading only, so that the run can never change the source.
+std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path);
+
+/// Moves the progress bar through state.FrmMenu, when the run has one.
+void MetProgression(framework::RunState &state, qint32 valeur, qint32 total);
+
+} // namespace workbench

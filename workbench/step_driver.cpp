@@ -1,0 +1,276 @@
+#include "workbench/step_driver.h"
+
+#include "conversions/fortem_qor/contractor_steps.h"
+#include "framework/dao_routines.h"
+#include "framework/services.h"
+#include "platform/files/files.h"
+#include "platform/files/paths.h"
+#include "platform/runtime/errors.h"
+#include "workbench/drivers_p.h"
+#include "workbench/edition_tables.h"
+#include "workbench/subfolder_copy.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace workbench
+{
+
+const char *const NettoyageEtapes[4] = {
+    "UPDATE DefSteCompta SET Rep = '', Soc = '', TypeFicTrans = 'F' "
+    "WHERE Rep <> '' OR Soc <> '' OR TypeFicTrans <> 'F'",
+    "DELETE * FROM DefSteFinancier",
+    "DELETE * FROM DefStePaye",
+    "UPDATE Correspaye SET Correspaye.CodePaye=''",
+};
+
+namespace
+{
+
+using runtime::Variant;
+
+constexpr qint16 DestinationPlenar = 22;
+constexpr qint16 DestinationVantor = 23;
+constexpr qint16 OrigineSolaneV1 = 9;
+
+/// The template files staged for a Vantor V9 run.
+const char *const GabaritVantor[] = {"Tecmo.mdb", "Tecmo.dat", "PrmEdt.Mdb", "Date.Mdb"};
+
+/// One file that the delivery carries from the staging folder into the new company folder.
+struct FichierLivre {
+    const char *stage;
+    const char *nom;
+    bool requis;
+};
+
+const FichierLivre LivraisonVantor[] = {
+    {"Tecmo.mdb", "Tecmo.mdb", true},   {"Ste.dat", "Ste.dat", true},
+    {"PrmEdt.Mdb", "PrmEdt.Mdb", true}, {"Date.Mdb", "Date.Mdb", true},
+    {"ste.ini", "Ste.ini", false},      {"LogoSte.bmp", "LogoSte.bmp", false},
+};
+
+// Nothing stages a Plenar V9 file: a run that builds one in place finds nothing to deliver here.
+const FichierLivre LivraisonPlenar[] = {
+    {"Fortem.mdb", "Fortem.mdb", false}, {"PrmEdt.Mdb", "PrmEdt.Mdb", false},
+    {"Date.Mdb", "Date.Mdb", false},     {"Ste.ini", "Ste.ini", false},
+    {"Ste.dat", "Ste.dat", false},       {"LogoSte.bmp", "LogoSte.bmp", false},
+};
+
+QString texte(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+/// Empties a staging folder; a folder that is missing or cannot be emptied is left as it is.
+void videDossier(const QString &folder)
+{
+    try {
+        files::DeleteFiles(folder, QStringLiteral("*.*"));
+    } catch (const runtime::Error &) {
+    }
+}
+
+/// Copies the staged files into the new company folder. On failure shows why, takes back what it
+/// delivered and gives False.
+template <size_t N>
+bool livre(const QString &stage, const QString &nouveau, const FichierLivre (&fichiers)[N])
+{
+    const bool existait = files::FolderExists(nouveau);
+    QStringList livres;
+    QString cause;
+    try {
+        if (!existait)
+            files::MkDir(nouveau);
+        for (const FichierLivre &f : fichiers) {
+            const QString source = stage + texte(f.stage);
+            if (!files::FileExists(source)) {
+                if (!f.requis)
+                    continue;
+                cause = runtime::ErrorDescription(runtime::err::FileNotFound) +
+                        QStringLiteral(" : ") + texte(f.stage);
+                break;
+            }
+            const QString destination = nouveau + texte(f.nom);
+            files::FileCopy(source, destination);
+            livres << destination;
+        }
+    } catch (const runtime::Error &e) {
+        cause = e.description();
+    }
+    if (cause.isNull())
+        return true;
+    framework::Message(TexteCopieImpossible + QLatin1Char('@') + cause + TexteConversionAnnulee,
+                       TitreConversion);
+    if (!existait) {
+        SupprimeDossierCree(nouveau);
+    } else {
+        for (const QString &f : livres)
+            QFile::remove(files::ResolveNoCase(f));
+    }
+    return false;
+}
+
+/// The name under which the source base is read in the staging folder.
+const QString CopieOrigine = QStringLiteral("Origine.mdb");
+
+/// The steps read a copy of the source base, made in the staging folder once the validation's
+/// own opening is closed, so that nothing a run does can reach the source company file.
+void ouvreCopieSource(framework::RunState &state, const ValeursValidees &valeurs)
+{
+    QString base = QStringLiteral("Fortem.mdb");
+    for (const EditionOrigine &e : EditionsOrigine())
+        if (e.Code == state.CodeOrigine && !e.Base.isEmpty())
+            base = e.Base;
+    framework::FermeBase(state.BaseSource);
+    files::FileCopy(files::WithSlash(valeurs.DossierOrigine) + base,
+                    state.RepTravailQor + CopieOrigine);
+    state.BaseSource = OuvreBaseEnLecture(state.RepTravailQor + CopieOrigine);
+}
+
+void metConvertis(framework::RunState &state, qint16 etape, qint32 n)
+{
+    if (state.FrmMenu)
+        state.FrmMenu->NbConvertis(etape, n);
+    else
+        state.TabEtapes[size_t(etape)].NbConv = n;
+}
+
+enum class Issue { Convertie, Interrompue, Echec };
+
+/// Steps 1 to 33 and the clean-up; the databases stay open for FinaliseDossier.
+Issue executeEtapes(framework::RunState &state, DriverHost &host, const ValeursValidees &valeurs,
+                    const QString &titre)
+{
+    try {
+        if (!CreeDossiersTravail(state, host)) {
+            framework::AfficheErreur(titre);
+            return Issue::Echec;
+        }
+        ouvreCopieSource(state, valeurs);
+        state.ConversionInterrompue = false;
+        host.SetConversionEnCours(true);
+        host.AideLig(QString());
+
+        host.AideLig(QStringLiteral("Estimation du nombre d'éléments à traiter"));
+        const bool compte = host.PrepareGrilleEtapes(true);
+        // The counting has named this path's source tables; the next run starts from the
+        // defaults again.
+        host.SetGrilleARefaire();
+        if (!compte)
+            return Issue::Echec;
+
+        bool toutes = true;
+        for (qint16 i = 1; i <= framework::NombreEtapes; ++i) {
+            if (state.ConversionInterrompue) {
+                toutes = false;
+                break;
+            }
+            const framework::InfoEtape &etape = state.TabEtapes[size_t(i)];
+            host.SelectionneEtape(i);
+            host.AideLig(QStringLiteral("Conversion en cours : ") + etape.Libelle +
+                         QStringLiteral(" ..."));
+            MetProgression(state, 0, 0);
+            metConvertis(state, i, 0);
+            fortem_qor::ExecuteEtape(i, state);
+            host.SetVerrouGrille(true);
+            host.AfficheStatut(i, StatutDeLEtape(etape.NbConv, etape.NbTot));
+            host.SetVerrouGrille(false);
+        }
+        if (toutes && state.CodeDestination == DestinationVantor && state.BaseCible) {
+            for (const char *sql : NettoyageEtapes)
+                state.BaseCible->Execute(texte(sql));
+        }
+        return state.ConversionInterrompue ? Issue::Interrompue : Issue::Convertie;
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        framework::AfficheErreur(titre);
+        return Issue::Echec;
+    }
+}
+
+} // namespace
+
+bool CreeDossiersTravail(framework::RunState &state, DriverHost &host)
+{
+    host.AideLig(QStringLiteral("Création des dossiers en cours"));
+    try {
+        if (!files::FolderExists(state.RepTravailQor))
+            files::MkDir(state.RepTravailQor);
+        files::DeleteFiles(state.RepTravailQor, QStringLiteral("*.*"));
+        for (const char *nom : GabaritVantor)
+            files::FileCopy(state.RepBaseQor + texte(nom), state.RepTravailQor + texte(nom));
+        // The logo is optional in a company file.
+        if (const auto logo =
+                files::FindFileNoCase(host.Valeurs().DossierOrigine, QStringLiteral("LogoSte.bmp")))
+            files::FileCopy(*logo, state.RepTravailQor + QStringLiteral("LogoSte.bmp"));
+        framework::FermeBase(state.BaseCible);
+        state.BaseCible =
+            framework::OuvreBase({Variant(state.RepTravailQor + QStringLiteral("Tecmo.mdb"))});
+        runtime::Err().Clear();
+        return true;
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        return false;
+    }
+}
+
+bool FinaliseDossier(framework::RunState &state, DriverHost &host, bool Interrompu)
+{
+    host.AideLig(QStringLiteral("Création des dossiers en cours"));
+    framework::FermeBase(state.BaseCible);
+    framework::FermeBase(state.BaseSource);
+    const QString nouveau = NouveauDossier(host.Valeurs());
+    bool livree = true;
+    if (state.CodeDestination == DestinationVantor) {
+        if (!Interrompu)
+            livree = livre(state.RepTravailQor, nouveau, LivraisonVantor);
+        videDossier(state.RepTravailQor);
+        videDossier(state.RepTravailEdxWin);
+    } else if (state.CodeDestination == DestinationPlenar && state.CodeOrigine == OrigineSolaneV1) {
+        if (!Interrompu)
+            livree = livre(state.RepTravailFortem, nouveau, LivraisonPlenar);
+        videDossier(state.RepTravailFortem);
+    }
+    runtime::Err().Clear();
+    return livree;
+}
+
+void ConversionEtapes(framework::RunState &state, DriverHost &host)
+{
+    const ValeursValidees valeurs = host.Valeurs();
+    const QString titre = host.Caption() + SuffixeTitreEtapes;
+    const QString nouveau = NouveauDossier(valeurs);
+    const bool nouveauExistait = files::FolderExists(nouveau);
+
+    host.AideLig(QStringLiteral("Conversion en cours"));
+    host.DebutConversion();
+    const Issue issue = executeEtapes(state, host, valeurs, titre);
+
+    host.AideLig(QStringLiteral("Fermeture des dossiers en cours ..."));
+    MetProgression(state, 0, 0);
+    const bool livree = FinaliseDossier(state, host, issue != Issue::Convertie);
+    MetProgression(state, 2, 2);
+    host.AideLig(QString());
+    MetProgression(state, 0, 0);
+
+    if (issue == Issue::Interrompue) {
+        framework::Message(TexteConversionInterrompue, TitreConversion);
+    } else if (issue == Issue::Convertie && livree) {
+        if (CopieSousDossiers(state, valeurs.DossierOrigine, SansSeparateurFinal(nouveau),
+                              valeurs.CopieSsDossier, titre)) {
+            framework::Message(TexteConversionTerminee(valeurs.DossierOrigine,
+                                                       files::WithSlash(valeurs.DossierDonnees) +
+                                                           valeurs.CodeDossier),
+                               TitreConversion);
+        } else if (!nouveauExistait) {
+            // A run either delivers a whole company file or leaves none behind.
+            SupprimeDossierCree(nouveau);
+        }
+    }
+
+    host.SetConversionEnCours(false);
+    host.FinConversion();
+    host.SauveParametres();
+}
+
+} // namespace workbench

@@ -19,6 +19,9 @@ struct sqlite3_stmt;
 
 namespace dao::detail {
 
+/// The statements that create the engine's catalog tables, as one script.
+QByteArray CatalogScript();
+
 /// Names of tables, fields, indexes and properties compare without regard to case.
 QString nameKey(const QString &name);
 bool sameName(const QString &a, const QString &b);
@@ -61,6 +64,7 @@ struct TableSchema {
     std::vector<FieldDef> fields;
     std::vector<IndexDef> indexes;
     int autoIncField = -1;
+    bool rowidAlias = false; // an INTEGER PRIMARY KEY column is the row's number
     QHash<QString, int> byName; // nameKey -> position
 
     int fieldIndex(const QString &name) const
@@ -134,6 +138,9 @@ public:
     /// Changes whenever a cursor may no longer follow the stored rows: a commit point, or a write
     /// to the table of key `tableKey` (any table when empty).
     quint64 generation(const QString &tableKey) const;
+    /// The lowest row number a new record of the table may take in this process.
+    qint64 nextRowid(const QString &tableKey) const;
+    void noteRowid(const QString &tableKey, qint64 rowid);
     void noteWrite(const QString &tableKey);
     /// Runs SQL without results (schema and transaction statements).
     void exec(const QString &sql);
@@ -167,6 +174,8 @@ public:
     void afterWrite();
     void commitPending();
     /// After a rollback of the grouped transaction by hand.
+    /// Counters are read again from the file: another writer may have moved them.
+    void forgetCounters() { counters_.clear(); }
     void forgetTransaction()
     {
         inTxn_ = false;
@@ -205,6 +214,7 @@ private:
     bool readTxn_ = false; // the open transaction has only read so far
     quint64 generation_ = 0;
     QHash<QString, quint64> tableWrites_;
+    QHash<QString, qint64> highestRowid_;
     std::vector<sqlite3_stmt *> cursors_;
     bool wal_ = false;
     bool wrote_ = false;
@@ -308,6 +318,7 @@ struct RecordsetState {
 
     int editMode = dbEditNone;
     std::vector<Variant> buffer;
+    std::vector<char> dirty; // fields an edit changed
     qint64 editRowid = 0;
     QByteArray lastModified;
 

@@ -69,6 +69,10 @@ std::unique_ptr<Database> Workspace::OpenDatabase(const QString &name, const Var
     state->name = QFileInfo(name).absoluteFilePath();
     state->readOnly = ro;
     state->store->noteOpenDatabase(1, !ro);
+    // Opened inside a workspace transaction: its writes belong to that transaction too.
+    if (!ro && !state->store->readOnlyConnection())
+        while (state->store->savepointLevel() < transLevel_)
+            state->store->savepoint();
     return std::make_unique<Database>(state);
 }
 
@@ -83,12 +87,7 @@ std::unique_ptr<Database> Workspace::CreateDatabase(const QString &name)
     int rc = sqlite3_open_v2(QFile::encodeName(name).constData(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db,
-                          "CREATE TABLE __dao_fields (tbl TEXT NOT NULL COLLATE NOCASE, fld TEXT "
-                          "NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, size INTEGER NOT NULL, "
-                          "required INTEGER NOT NULL, allowzero INTEGER NOT NULL, defaultvalue "
-                          "TEXT NOT NULL, attributes INTEGER NOT NULL, PRIMARY KEY (tbl, fld))",
-                          nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, detail::CatalogScript().constData(), nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) {
         QFile::remove(name);
@@ -239,9 +238,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int ty
     rs->source = source;
     const bool readOnlyRs = s->readOnly || (options & dbReadOnly);
 
-    std::shared_ptr<const detail::TableSchema> table;
-    if (!looksLikeSql(source))
-        table = store.findTable(source);
+    // A table's own name wins over what looks like SQL ("Ligne Cde", "SelectionTiers").
+    std::shared_ptr<const detail::TableSchema> table = store.findTable(source.trimmed());
     if (table && (type == 0 || type == dbOpenTable)) {
         rs->type = dbOpenTable;
         rs->name = table->name;
@@ -369,6 +367,7 @@ void Database::Execute(const QString &sqlText, int options)
     st.step();
     s->recordsAffected = sqlite3_changes(store.handle());
     store.noteWrite(QString());
+    store.forgetCounters();
     store.commitPending();
 }
 

@@ -68,6 +68,8 @@ void RecordsetState::setValue(int field, const Variant &v)
         raise(3164);
     const FieldDef &f = table->fields[col];
     buffer[col] = coerce(v, f);
+    if (size_t(col) < dirty.size())
+        dirty[col] = 1;
 }
 
 } // namespace detail
@@ -123,8 +125,9 @@ QString afterCondition(const std::vector<OrderColumn> &cols, const std::vector<V
                        bool forward, std::vector<Variant> &params)
 {
     bool simple = true;
+    // Backwards, a row value would pass over rows whose key is Null: those take the long form.
     for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].descending || key[i].isNull())
+        if (cols[i].descending || key[i].isNull() || !forward)
             simple = false;
     if (simple) {
         QStringList names, marks;
@@ -650,8 +653,14 @@ void Recordset::AddNew()
     const auto &fields = s->table->fields;
     s->buffer.assign(fields.size(), Variant::null());
     for (size_t i = 0; i < fields.size(); ++i) {
-        if (int(i) == s->table->autoIncField)
-            s->buffer[i] = Variant(qint32(s->st().peekCounter(*s->table)));
+        if (int(i) == s->table->autoIncField) {
+            // The number is taken at once, as Jet took it: two new records never share one.
+            detail::Store &store = s->st();
+            store.beginWrite();
+            const qint64 next = store.peekCounter(*s->table);
+            store.advanceCounter(*s->table, next);
+            s->buffer[i] = Variant(qint32(next));
+        }
         else if (s->table->defaultIsFixed[i])
             s->buffer[i] = s->table->defaults[i];
         else
@@ -667,6 +676,7 @@ void Recordset::Edit()
     if (!reloadByRowid(*s, s->rowid))
         raise(3167);
     s->buffer = s->row;
+    s->dirty.assign(s->buffer.size(), 0);
     s->editRowid = s->rowid;
     s->editMode = dbEditInProgress;
 }
@@ -688,19 +698,57 @@ void Recordset::Update(int, bool)
             raise(3315, f.name);
         }
     }
+    for (const detail::IndexDef &idx : s->table->indexes) {
+        if (!idx.primary && !idx.required)
+            continue;
+        for (const QString &name : idx.fields) {
+            const int col = s->table->fieldIndex(name);
+            if (col >= 0 && s->buffer[col].isNull())
+                raise(3058);
+        }
+    }
     detail::Store &store = s->st();
     store.beginWrite();
     const bool adding = s->editMode == dbEditAdd;
-    Stmt st = store.prepare(adding ? s->table->insertSql : s->table->updateSql);
-    for (size_t i = 0; i < fields.size(); ++i)
-        st.bind(int(i) + 1, s->buffer[i], fields[i].type);
-    if (!adding)
-        st.bindInt(int(fields.size()) + 1, s->editRowid);
-    st.step();
+    if (adding) {
+        Stmt st = store.prepare(s->table->insertSql);
+        for (size_t i = 0; i < fields.size(); ++i)
+            st.bind(int(i) + 1, s->buffer[i], fields[i].type);
+        if (!s->table->rowidAlias)
+            st.bindInt(int(fields.size()) + 1, store.nextRowid(s->table->key));
+        st.step();
+    } else {
+        // Only the fields this edit changed: another recordset's change to the others stays.
+        QStringList sets;
+        std::vector<int> changed;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (i < s->dirty.size() && s->dirty[i]) {
+                changed.push_back(int(i));
+                sets << QStringLiteral("%1=?%2").arg(detail::quoteId(fields[i].name)).arg(changed.size());
+            }
+        if (!changed.empty()) {
+            Stmt st = store.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
+                                        .arg(detail::quoteId(s->table->name), sets.join(','))
+                                        .arg(changed.size() + 1));
+            for (size_t k = 0; k < changed.size(); ++k)
+                st.bind(int(k) + 1, s->buffer[changed[k]], fields[changed[k]].type);
+            st.bindInt(int(changed.size()) + 1, s->editRowid);
+            st.step();
+        } else {
+            Stmt st = store.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?1")
+                                        .arg(detail::quoteId(s->table->name)));
+            st.bindInt(1, s->editRowid);
+            if (!st.step())
+                raise(3167);
+        }
+        if (!changed.empty() && sqlite3_changes(store.handle()) == 0)
+            raise(3167); // deleted meanwhile by another recordset or process
+    }
     store.noteWrite(s->table->key);
     qint64 rowid = s->editRowid;
     if (adding) {
         rowid = sqlite3_last_insert_rowid(store.handle());
+        store.noteRowid(s->table->key, rowid);
         if (s->table->autoIncField >= 0) {
             const Variant &counter = s->buffer[s->table->autoIncField];
             if (!counter.isNull())
@@ -709,6 +757,7 @@ void Recordset::Update(int, bool)
         if (s->type != dbOpenTable) {
             s->keys.push_back(rowid);
             s->deleted.push_back(0);
+            s->rows.emplace_back(s->defs.size(), Variant::null()); // computed columns read Null
         }
     } else if (s->pos == Pos::On && s->rowid == rowid) {
         s->row = s->buffer;
@@ -736,6 +785,7 @@ void Recordset::Delete()
     st.bindInt(1, s->rowid);
     st.step();
     store.noteWrite(s->table->key);
+    store.noteRowid(s->table->key, s->rowid);
     if (sqlite3_changes(store.handle()) == 0) {
         store.afterWrite();
         raise(3167);

@@ -478,6 +478,9 @@ void FieldsCollection::Append(std::unique_ptr<Field> field)
         if (!db || !db->open)
             raise(3420);
         db->requireWritable();
+        for (Recordset *rs : db->recordsets)
+            if (rs->state().table && detail::sameName(rs->state().table->name, table.Name()))
+                raise(3211, table.Name()); // the table is in use
         detail::Store &st = db->st();
         st.ensureCatalog();
         st.beginWrite();
@@ -759,7 +762,12 @@ void syncTableDef(TableDef &t, const std::shared_ptr<DatabaseState> &db, const T
     auto &idx = d.indexes->items();
     std::vector<std::unique_ptr<Index>> indexes;
     for (const IndexDef &def : schema.indexes) {
-        auto i = std::make_unique<Index>();
+        std::unique_ptr<Index> i;
+        for (auto &old : idx)
+            if (old && sameName(old->Name(), def.name))
+                i = std::move(old); // references held by callers stay valid
+        if (!i)
+            i = std::make_unique<Index>();
         i->SetName(def.name);
         QStringList names;
         for (int k = 0; k < def.fields.size(); ++k)
@@ -852,8 +860,6 @@ void TableDefsCollection::Append(std::unique_ptr<TableDef> table)
     for (const auto &f : fields) {
         const FieldDef &def = f->impl().def;
         QString c = detail::quoteId(def.name) + QLatin1Char(' ') + detail::declaredType(def);
-        if (def.required && !(def.attributes & dbAutoIncrField))
-            c += QStringLiteral(" NOT NULL");
         const QString dflt = detail::sqliteDefault(def);
         if (!dflt.isEmpty())
             c += QStringLiteral(" DEFAULT ") + dflt;

@@ -70,6 +70,14 @@ flock byteZero(short type)
 
 } // namespace
 
+QByteArray CatalogScript()
+{
+    QByteArray script;
+    for (const char *ddl : CatalogDdl)
+        script += QByteArray(ddl) + ";\n";
+    return script;
+}
+
 QString nameKey(const QString &name)
 {
     return name.toCaseFolded();
@@ -266,6 +274,11 @@ Store::~Store()
         sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     }
+    if (db_ && !wrote_) {
+        // A log left by a process that died is not this open's to apply.
+        int off = 0;
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off);
+    }
     closeConnection();
     lockFileRelease();
     auto &reg = registry();
@@ -364,6 +377,17 @@ void Store::finalizeCursor(sqlite3_stmt *st)
     sqlite3_finalize(st);
 }
 
+qint64 Store::nextRowid(const QString &tableKey) const
+{
+    return highestRowid_.value(tableKey, 0) + 1;
+}
+
+void Store::noteRowid(const QString &tableKey, qint64 rowid)
+{
+    qint64 &h = highestRowid_[tableKey];
+    h = std::max(h, rowid);
+}
+
 quint64 Store::generation(const QString &tableKey) const
 {
     return generation_ + tableWrites_.value(tableKey, 0) * 0x100000000ull;
@@ -380,8 +404,9 @@ void Store::noteWrite(const QString &tableKey)
 void Store::beginRead()
 {
     if (inTxn_) {
-        // A long read group would hide other processes' work: start a fresh one now and then.
-        if (readTxn_ && savepoints_ == 0 && txnStarted_.elapsed() >= DBEngine().CommitInterval())
+        // A long group would hide other processes' work or lock them out: end it now and then,
+        // also when no event loop runs to do it.
+        if (savepoints_ == 0 && txnStarted_.elapsed() >= DBEngine().CommitInterval())
             commitPending();
         else
             return;
@@ -398,6 +423,10 @@ void Store::beginRead()
 
 void Store::exec(const QString &sql)
 {
+    // Schema statements cannot run under an open walk; the walks start afresh from their rows.
+    for (sqlite3_stmt *st : cursors_)
+        sqlite3_reset(st);
+    ++generation_;
     char *msg = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg);
     sqlite3_free(msg);
@@ -452,6 +481,7 @@ void Store::beginWrite()
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
     sqlite3_busy_timeout(db_, DBEngine().LockWait());
+    counters_.clear(); // another process may have added records since the last group
     const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -647,8 +677,10 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
         FieldDef &f = t->fields[pkColumns[0]];
         Stmt decl = prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE name=?1"));
         decl.bindText(1, actual);
-        if (decl.step() && decl.columnText(0).contains(QLatin1String("INTEGER"), Qt::CaseInsensitive))
+        if (decl.step() && decl.columnText(0).contains(QLatin1String("INTEGER"), Qt::CaseInsensitive)) {
             f.attributes |= dbAutoIncrField;
+            t->rowidAlias = true;
+        }
     }
     if (hasCatalog_) {
         Stmt st = prepare(QStringLiteral(
@@ -716,6 +748,10 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
                 idx.descending.push_back(info.columnInt(3) != 0);
             }
         }
+        // An index on expressions (made by another tool) has no fields to seek on.
+        std::erase_if(found, [](const IndexDef &i) {
+            return i.fields.isEmpty() || i.fields.contains(QString());
+        });
         // Creation order, as the engine shows them.
         std::reverse(found.begin(), found.end());
         t->indexes = std::move(found);
@@ -747,8 +783,14 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
     t->columnList = cols.join(QLatin1Char(','));
     t->selectByRowid =
         QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid=?1").arg(t->columnList, q);
+    // A deleted record's number is never given again, so a bookmark never lands on another record.
     t->insertSql =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q, t->columnList, params.join(','));
+        t->rowidAlias
+            ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q, t->columnList, params.join(','))
+            : QStringLiteral("INSERT INTO %1 (rowid,%2) VALUES (max(?%4, coalesce((SELECT "
+                             "max(rowid) FROM %1), 0) + 1),%3)")
+                  .arg(q, t->columnList, params.join(','))
+                  .arg(t->fields.size() + 1);
     t->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
                        .arg(q, sets.join(QLatin1Char(',')))
                        .arg(t->fields.size() + 1);

@@ -60,10 +60,16 @@ TEST_F(SchemaTest, FieldAppendedToAStoredTableReadsNullInExistingRows)
     auto db = create();
     createTable(*db, "Client", {{"Code", dbText, 8}});
     createTable(*db, "Autre", {{"X", dbLong}});
-    auto rs = db->OpenRecordset("Client");
-    rs->AddNew();
-    rs->Fields("Code").SetValue("C1");
-    rs->Update();
+    {
+        auto rs = db->OpenRecordset("Client");
+        rs->AddNew();
+        rs->Fields("Code").SetValue("C1");
+        rs->Update();
+        auto open = db->OpenRecordset("Client");
+        EXPECT_EQ(errorOf([&] { db->TableDefs()("Client").Fields().Append(
+                              db->TableDefs()("Client").CreateField("X", dbLong)); }),
+                  3211); // the table is in use
+    }
     auto other = db->OpenRecordset("Autre"); // recordsets on other tables stay open
 
     TableDef &t = db->TableDefs()("Client");

@@ -1,0 +1,297 @@
+// The validation button end to end through the window: the question, the optional copies, the
+// driver of the source family, the grid and the window during and after a run, and a stop or a
+// close asked during a run.
+
+#include "workbench/optional_copies.h"
+
+#include "platform/files/paths.h"
+#include "workbench/menu_scene.h"
+#include "workbench/step_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <functional>
+
+namespace
+{
+
+using editions::Edition;
+using testing_support::MenuScene;
+using testing_support::ProcessEvents;
+using workbench::ColConvertis;
+using workbench::ColExistants;
+using workbench::FrmMenu;
+
+const QString Termine = QStringLiteral("i#La conversion est terminée.");
+const QString Question = QStringLiteral("?#Confirmez-vous la conversion des données ?");
+
+QStringList filesOf(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+int count(const QStringList &texts, const QString &prefix)
+{
+    int n = 0;
+    for (const QString &t : texts)
+        n += t.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
+/// Runs `act` once, at the first turn of the event loop where `when` holds: what a user does
+/// while a run yields.
+class DuringRun
+{
+public:
+    DuringRun(std::function<bool()> when, std::function<void()> act)
+        : when_(std::move(when)), act_(std::move(act))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (done_ || !when_())
+                return;
+            done_ = true;
+            act_();
+        });
+        timer_.start(0);
+    }
+    bool Done() const { return done_; }
+
+private:
+    std::function<bool()> when_;
+    std::function<void()> act_;
+    QTimer timer_;
+    bool done_ = false;
+};
+
+/// A contractor company file ready to be converted: chosen, typed and its destination data
+/// folder made.
+void prepareContractor(MenuScene &scene, const char *destinationLetter, Edition destination)
+{
+    scene.MakeSource(Edition::FortemanV7);
+    scene.MakeDataFolder(destination);
+    FrmMenu &menu = scene.Open();
+    scene.Choose(menu.Origine(), QStringLiteral("n"));
+    scene.Choose(menu.Destination(), QString::fromUtf8(destinationLetter));
+    scene.Fill();
+}
+
+TEST(ValidationButton, ContractorIntoPlenarIsCopiedWithTheTickedOptionalFiles)
+{
+    MenuScene scene;
+    // The user's optional files, beside the source company folder.
+    QDir().mkpath(scene.anciennes);
+    testing_support::WriteFile(scene.anciennes + QStringLiteral("/CEDEX.MDB"), "cedex");
+    testing_support::WriteFile(scene.anciennes + QStringLiteral("/sscefr.tlx"), "dico");
+    testing_support::WriteFile(scene.anciennes + QStringLiteral("/Param.rev"), "revendeur");
+    prepareContractor(scene, "a", Edition::PlenarV9);
+    FrmMenu &menu = *scene.menu;
+    testing_support::WriteFile(scene.donnees + QStringLiteral("/cedex.mdb"), "old");
+    menu.CopieCedex().click();
+    menu.CopieDico().click();
+    menu.CopieInfoRev().click();
+    menu.CopieCedex().click();
+    menu.CopieCedex().click();
+    ASSERT_EQ(scene.box.shown.size(), 1u);
+    EXPECT_EQ(scene.box.shown[0].title, QStringLiteral("Attention"));
+    EXPECT_TRUE(scene.box.shown[0].text.startsWith(
+        QStringLiteral("!#Les derniers codes postaux livrés avec le nouveau@")));
+    scene.box.shown.clear();
+
+    // During the run: the window is locked but for quit, help and About, and a second press
+    // of the button (an auto-repeated F2) starts nothing.
+    bool locked = false;
+    DuringRun during([&] { return menu.RunEnCours(); },
+                     [&] {
+                         locked = !menu.Bouton()(1).Enabled() && !menu.Origine().Enabled() &&
+                                  !menu.Destination().Enabled() && !menu.Saisie()(0).Enabled() &&
+                                  !menu.Saisie()(2).Enabled() && !menu.CopieCedex().Enabled() &&
+                                  !menu.CopieSsDossier().Enabled() && menu.Bouton()(0).Enabled() &&
+                                  forms::Screen().MousePointer() == forms::vbHourglass;
+                         menu.Bouton()(1).click();
+                     });
+    scene.box.answer({1});
+    menu.Bouton()(1).click();
+    ProcessEvents();
+
+    EXPECT_TRUE(during.Done());
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(count(scene.box.texts(), Question), 1) << scene.box.texts().join("|").toStdString();
+    EXPECT_EQ(count(scene.box.texts(), Termine), 1) << scene.box.texts().join("|").toStdString();
+    const QString nouveau = scene.donnees + QStringLiteral("/NOUV1");
+    EXPECT_TRUE(QFile::exists(nouveau + QStringLiteral("/Fortem.mdb")));
+    EXPECT_EQ(filesOf(scene.donnees),
+              (QStringList{"cedex.mdb", "Fortem.dat", "Param.rev", "sscefr.tlx"}));
+    QFile cedex(scene.donnees + QStringLiteral("/cedex.mdb"));
+    ASSERT_TRUE(cedex.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cedex.readAll(), QByteArray("cedex"));
+
+    // The window is given back, the grid shows the new file's counts.
+    EXPECT_TRUE(menu.Bouton()(1).Enabled());
+    EXPECT_TRUE(menu.Saisie()(0).Enabled());
+    EXPECT_TRUE(menu.CopieCedex().Enabled());
+    EXPECT_EQ(forms::Screen().MousePointer(), forms::vbDefault);
+    EXPECT_FALSE(menu.RunEnCours());
+    EXPECT_FALSE(menu.State().BaseSource);
+    EXPECT_EQ(menu.Grid().TextMatrix(13, ColConvertis),
+              workbench::TexteCompte(menu.State().TabEtapes[14].NbConv));
+    EXPECT_GT(menu.State().TabEtapes[14].NbConv, 0);
+    EXPECT_EQ(menu.Grid().Image(13), QStringLiteral("COMPLET"));
+    EXPECT_TRUE(menu.GrilleARefaire());
+    // The copy drivers keep Migrel.Ini as it was.
+    EXPECT_FALSE(QFile::exists(scene.programme + QStringLiteral("Migrel.Ini")));
+}
+
+TEST(ValidationButton, ContractorIntoVantorRunsTheStepsAndSavesTheChoices)
+{
+    MenuScene scene;
+    editions::BuildTemplate(scene.programme + QStringLiteral("BaseQOR"), Edition::VantorV9);
+    prepareContractor(scene, "b", Edition::VantorV9);
+    FrmMenu &menu = *scene.menu;
+    menu.Saisie()(0).SetValue(scene.source + QStringLiteral("/"));
+
+    bool enCours = false;
+    DuringRun during([&] { return menu.ConversionEnCours(); }, [&] { enCours = true; });
+    scene.box.answer({1});
+    menu.Bouton()(1).click();
+    ProcessEvents();
+
+    EXPECT_TRUE(enCours);
+    EXPECT_FALSE(menu.ConversionEnCours());
+    ASSERT_EQ(count(scene.box.texts(), Termine), 1) << scene.box.texts().join("|").toStdString();
+    EXPECT_TRUE(QFile::exists(scene.donnees + QStringLiteral("/NOUV1/Tecmo.mdb")));
+    const framework::RunState &state = menu.State();
+    for (qint16 step = 1; step <= 33; ++step) {
+        SCOPED_TRACE(step);
+        const framework::InfoEtape &e = state.TabEtapes[size_t(step)];
+        const int row = step - 1;
+        if (!e.NomTable.isEmpty()) {
+            EXPECT_EQ(menu.Grid().TextMatrix(row, ColExistants), workbench::TexteCompte(e.NbTot));
+        }
+        EXPECT_EQ(menu.Grid().Image(row),
+                  workbench::NomImageStatut(workbench::StatutDeLEtape(e.NbConv, e.NbTot)));
+    }
+    // The civilities are copied whole by the generic table copy.
+    EXPECT_GT(state.TabEtapes[2].NbConv, 0);
+    EXPECT_EQ(menu.Grid().TextMatrix(1, ColConvertis),
+              workbench::TexteCompte(state.TabEtapes[2].NbConv));
+
+    // Migrel.Ini holds the run's editions and its folders without a final "/".
+    menu.Unload();
+    FrmMenu &again = scene.Open();
+    EXPECT_EQ(again.LibelleOrigine(), QStringLiteral("Tecmora FORTEMAN V7.xx"));
+    EXPECT_EQ(again.LibelleDestination(), QStringLiteral("Tecmora Vantor V9.xx"));
+    EXPECT_EQ(again.Saisie()(0).Value(), scene.source);
+    EXPECT_EQ(again.Saisie()(1).Value(), scene.donnees);
+}
+
+TEST(ValidationButton, AStopAnsweredDuringTheStepsDeliversNothing)
+{
+    MenuScene scene;
+    editions::BuildTemplate(scene.programme + QStringLiteral("BaseQOR"), Edition::VantorV9);
+    prepareContractor(scene, "b", Edition::VantorV9);
+    FrmMenu &menu = *scene.menu;
+
+    DuringRun during([&] { return menu.ConversionEnCours(); }, [&] { menu.close(); });
+    scene.box.answer({1, 1}); // convert; stop
+    menu.Bouton()(1).click();
+    ProcessEvents();
+
+    EXPECT_TRUE(during.Done());
+    EXPECT_EQ(
+        count(scene.box.texts(), QStringLiteral("?#Confirmez-vous l'arrêt de la conversion ?")), 1);
+    EXPECT_EQ(scene.box.texts().last(), QStringLiteral("!#La conversion a été interrompue."));
+    EXPECT_TRUE(menu.IsLoaded());
+    EXPECT_FALSE(QDir(scene.donnees + QStringLiteral("/NOUV1")).exists());
+    EXPECT_TRUE(menu.Bouton()(1).Enabled());
+    // After the stop, a close asks the quit question again.
+    scene.box.answer({2});
+    menu.close();
+    ProcessEvents();
+    EXPECT_EQ(scene.box.texts().last(),
+              QStringLiteral("?#Confirmez-vous la sortie du convertisseur ?"));
+}
+
+TEST(ValidationButton, ACloseConfirmedDuringACopyEndsTheRunThenTheWindow)
+{
+    MenuScene scene;
+    prepareContractor(scene, "a", Edition::PlenarV9);
+    FrmMenu &menu = *scene.menu;
+
+    DuringRun during([&] { return menu.RunEnCours(); }, [&] { menu.close(); });
+    scene.box.answer({1, 1}); // convert; quit
+    menu.Bouton()(1).click();
+    ProcessEvents();
+
+    EXPECT_TRUE(during.Done());
+    EXPECT_EQ(
+        count(scene.box.texts(), QStringLiteral("?#Confirmez-vous la sortie du convertisseur ?")),
+        1);
+    EXPECT_EQ(count(scene.box.texts(), Termine), 0);
+    EXPECT_FALSE(menu.IsLoaded());
+    EXPECT_FALSE(QDir(scene.donnees + QStringLiteral("/NOUV1")).exists());
+    EXPECT_FALSE(menu.State().BaseSource);
+}
+
+TEST(ValidationButton, NonStartsNothing)
+{
+    MenuScene scene;
+    prepareContractor(scene, "a", Edition::PlenarV9);
+    FrmMenu &menu = *scene.menu;
+    menu.CopieInfoRev().click();
+    QDir().mkpath(scene.anciennes);
+    testing_support::WriteFile(scene.anciennes + QStringLiteral("/Param.rev"), "revendeur");
+    scene.box.answer({2});
+    menu.Bouton()(1).click();
+    ProcessEvents();
+    EXPECT_EQ(scene.box.texts(), QStringList{Question});
+    EXPECT_FALSE(QFile::exists(scene.donnees + QStringLiteral("/Param.rev")));
+    EXPECT_FALSE(QDir(scene.donnees + QStringLiteral("/NOUV1")).exists());
+    EXPECT_FALSE(menu.State().BaseSource);
+}
+
+TEST(OptionalCopies, LookInTheFolderThatHoldsTheSourceCompanyFile)
+{
+    struct Case {
+        const char *typed;
+        const char *source;
+    };
+    const Case cases[] = {
+        {"/Donnees/Ancien/SOC1", "/Donnees/Ancien/"},
+        {"/Donnees/Ancien/SOC1/", "/Donnees/Ancien/SOC1/"},
+        {"/SOC1", "/"},
+        {"SOC1", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(workbench::DossierSourceCopies(QString::fromUtf8(c.typed)),
+                  QString::fromUtf8(c.source))
+            << c.typed;
+}
+
+TEST(OptionalCopies, CopyWhatIsThereAndReplaceWhatWasCopiedBefore)
+{
+    testing_support::TempFolder tmp;
+    const QString source = tmp.path() + QStringLiteral("source/");
+    const QString destination = tmp.path() + QStringLiteral("destination/");
+    QDir().mkpath(source);
+    QDir().mkpath(destination);
+    testing_support::WriteFile(source + QStringLiteral("SSCEFR.TLX"), "new");
+    testing_support::WriteFile(destination + QStringLiteral("sscefr.tlx"), "old");
+    QDir().mkpath(source + QStringLiteral("personal.tlx")); // a folder is no file
+
+    workbench::CopieFichiersOptionnels(source, destination, workbench::FichiersDictionnaire);
+    EXPECT_EQ(filesOf(destination), QStringList{QStringLiteral("sscefr.tlx")});
+    QFile f(destination + QStringLiteral("sscefr.tlx"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new"));
+
+    // A destination that cannot be written raises; nothing is hidden.
+    EXPECT_THROW(workbench::CopieFichiersOptionnels(source, tmp.path() + QStringLiteral("rien/"),
+                                                    workbench::FichiersDictionnaire),
+                 runtime::Error);
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+// The checks of the main window's three entry fields, for the field being left or for all three
+// before a conversion, and the F4 search of the two folder fields.
+
+#include "workbench/entry_validation.h"
+
+#include "framework/dao_routines.h"
+#include "framework/services.h"
+#include "framework/utilities.h"
+#include "framework/windows/key_dispatch.h"
+#include "platform/files/paths.h"
+#include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
+#include "toolkit/data_version.h"
+#include "workbench/main_window.h"
+
+namespace workbench
+{
+
+namespace
+{
+
+using runtime::Variant;
+
+const QString CRLF = QStringLiteral("\r\n");
+
+bool memeTexte(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+/// The company database's name without extension by edition code; "" for another code.
+QString baseDuCode(qint16 code)
+{
+    for (const EditionOrigine &e : EditionsOrigine())
+        if (e.Code == code && e.Base.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive))
+            return e.Base.chopped(4);
+    return QString();
+}
+
+/// The installed-version file's base, the two middle texts and the title of the version
+/// message, by destination code.
+struct VersionInstallee {
+    qint16 code;
+    const char *base;
+    const char *l1;
+    const char *l2;
+    const char *titre;
+};
+
+const VersionInstallee VersionsInstallees[] = {
+    {21, "TecmoSol", "une version de Tecmora Edition Solane inférieure à la version ",
+     "Vous devez d'abord mettre à jour Tecmora Edition Solane en", "Tecmora Edition Solane"},
+    {22, "Fortem", "une version de Tecmora Plenar inférieure à la version ",
+     "Vous devez d'abord mettre à jour Tecmora Plenar en", "Tecmora Plenar"},
+    {23, "Tecmo", "une version de Tecmora Vantor inférieure à la version ",
+     "Vous devez d'abord mettre à jour Tecmora Vantor en", "Tecmora Vantor"},
+};
+
+} // namespace
+
+bool CodeDossierValide(const QString &code)
+{
+    if (code.isEmpty() || code.size() > LongueurMaxCodeDossier)
+        return false;
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        const bool lettre = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+        const bool chiffre = u >= u'0' && u <= u'9';
+        if (!lettre && !chiffre && u != u'-' && u != u'_')
+            return false;
+    }
+    return true;
+}
+
+QString TexteCodeDossierInvalide(const QString &libelle)
+{
+    return QStringLiteral("!#") + QStringLiteral("Le dossier à créer dans ") + libelle +
+           QStringLiteral(" doit être nommé de 1 à 8 lettres, chiffres, \"-\" ou \"_\".");
+}
+
+bool DossierEnFrancs(dao::Database &db, const QString &libelleOrigine)
+{
+    std::unique_ptr<dao::Recordset> rs;
+    bool francs = false;
+    int erreur = 0;
+    try {
+        rs = framework::OuvreTable(db, {Variant(QStringLiteral("DefSte")), Variant(qint16(1))});
+        if (!rs)
+            runtime::Raise(runtime::err::ObjectNotSet);
+        rs->MoveFirst();
+        const Variant euro = rs->Fields(QStringLiteral("DossierEuro")).Value();
+        if (!euro.isNull() && !runtime::CBool(euro))
+            francs = true;
+    } catch (const runtime::Error &e) {
+        erreur = e.number();
+    }
+    framework::FermeTable(rs);
+    runtime::Err().Clear();
+    if (erreur == 3265 && memeTexte(libelleOrigine, QStringLiteral("Tecmora SOLANE V1.xx")))
+        return false;
+    return francs || erreur != 0;
+}
+
+// ---- The window's checks
+
+bool FrmMenu::ControleSaisie(qint16 index)
+{
+    // A source base that an earlier validation left open would make its own company file look
+    // in use; the run that needed it is over.
+    if (!runEnCours_)
+        framework::FermeBase(state_.BaseSource);
+    try {
+        if (const auto e = EditionOrigineDuLibelle(libelleOrigine_)) {
+            state_.CodeOrigine = e->Code;
+            state_.FamilleOrigine = e->Famille;
+        }
+        if (const auto d = EditionDestinationDuLibelle(libelleDestination_))
+            state_.CodeDestination = d->Code;
+
+        QString donnees = saisie_(1).Value();
+        if (donnees.endsWith(QLatin1Char('/')))
+            saisie_(1).SetValue(donnees.chopped(1));
+        else
+            donnees += QLatin1Char('/');
+
+        if ((index == 0 || index == -1) && !controleOrigine())
+            return false;
+        if ((index == 1 || index == -1) && !controleDonnees(donnees))
+            return false;
+        if (index == -1 && !controleCode(donnees))
+            return false;
+        // Whatever way the source came into its field (typed, restored, unchanged), a company
+        // file in francs is never converted.
+        if ((index == 0 || index == -1) && !controleFrancs())
+            return false;
+        if (index == -1 && state_.FamilleOrigine == 2) {
+            // Read only: the run copies the source and never writes to it.
+            state_.BaseSource = framework::OuvreBase(
+                {Variant(files::ResolveNoCase(saisie_(0).Value() + QStringLiteral("/Fortem.mdb"))),
+                 Variant(false), Variant(true)});
+        }
+        PrepareGrilleEtapes(false);
+        return true;
+    } catch (const runtime::Error &) {
+        runtime::Err().Clear();
+        return false;
+    }
+}
+
+bool FrmMenu::controleOrigine()
+{
+    forms::StdSais &champ = saisie_(0);
+    const QString titre = QStringLiteral("Dossier ") + libelleOrigine_;
+    const auto refuse = [&](const QString &texte) {
+        framework::Message(QStringLiteral("!#") + texte, titre);
+        framework::DonneFocus(champ);
+        return false;
+    };
+    if (champ.Value().trimmed().isEmpty())
+        return refuse(QStringLiteral("Le dossier de ") + libelleOrigine_ +
+                      QStringLiteral(" doit être spécifié."));
+    state_.CheminOrigine = champ.Value();
+    if (state_.CheminOrigine.endsWith(QLatin1Char('/')))
+        champ.SetValue(state_.CheminOrigine.chopped(1));
+    else
+        state_.CheminOrigine += QLatin1Char('/');
+    if (!framework::FichierExiste(state_.CheminOrigine))
+        return refuse(QStringLiteral("Le répertoire spécifié n'existe pas."));
+
+    const QString &chemin = state_.CheminOrigine;
+    const QString base = baseDuCode(state_.CodeOrigine);
+    bool valide = true;
+    bool occupe = false;
+    if (!base.isEmpty()) {
+        const QStringList fichiers{base + QStringLiteral(".mdb"), QStringLiteral("Ste.dat"),
+                                   QStringLiteral("PrmEdt.Mdb"), QStringLiteral("Date.Mdb")};
+        for (const QString &f : fichiers) {
+            if (!framework::FichierExiste(chemin + f)) {
+                valide = false;
+                break;
+            }
+        }
+        if (valide) {
+            for (const QString &verrou : {base + QStringLiteral(".ldb"),
+                                          QStringLiteral("PrmEdt.ldb"), QStringLiteral("Date.ldb")})
+                occupe = occupe || dao::LockFileInUse(files::ResolveNoCase(chemin + verrou));
+            state_.VersionOrigine = toolkit::LitVersionDonnees(chemin + QStringLiteral("ste.dat"));
+            const auto e = EditionOrigineDuLibelle(libelleOrigine_);
+            valide = !e || (state_.VersionOrigine >= e->VersionMin &&
+                            state_.VersionOrigine < e->VersionMax);
+        }
+    }
+    if (!valide)
+        return refuse(QStringLiteral("Le répertoire spécifié ne correspond pas") + CRLF +
+                      QStringLiteral("à un dossier de ") + libelleOrigine_ + QLatin1Char('.'));
+    if (occupe)
+        return refuse(QStringLiteral("La société d'origine que vous avez sélectionnée est déjà") +
+                      QStringLiteral("@en cours d'utilisation."));
+    return true;
+}
+
+bool FrmMenu::controleDonnees(const QString &donnees)
+{
+    forms::StdSais &champ = saisie_(1);
+    const auto refuse = [&](const QString &texte, const QString &titre) {
+        framework::Message(QStringLiteral("!#") + texte, titre);
+        framework::DonneFocus(champ);
+        return false;
+    };
+    const QString titre = QStringLiteral("Répertoire ") + libelleDestination_;
+    if (champ.Value().trimmed().isEmpty())
+        return refuse(QStringLiteral("Le répertoire de ") + libelleDestination_ +
+                          QStringLiteral(" doit être spécifié."),
+                      titre);
+    if (!framework::FichierExiste(donnees))
+        return refuse(QStringLiteral("Le répertoire spécifié n'existe pas."), titre);
+    for (const VersionInstallee &v : VersionsInstallees) {
+        if (v.code != state_.CodeDestination)
+            continue;
+        const QString fichier = donnees + QString::fromUtf8(v.base) + QStringLiteral(".dat");
+        const qint32 installee = toolkit::LitVersionDonnees(fichier);
+        if (state_.VersionOrigine > installee)
+            return refuse(QStringLiteral("Cet utilitaire ne peut prendre en charge la conversion "
+                                         "vers") +
+                              CRLF + QString::fromUtf8(v.l1) + QStringLiteral("9.0") + CRLF + CRLF +
+                              QString::fromUtf8(v.l2) + CRLF +
+                              QStringLiteral("installant une version supérieure."),
+                          QString::fromUtf8(v.titre));
+        if (!framework::FichierExiste(fichier))
+            return refuse(QStringLiteral("Le répertoire spécifié ne correspond pas au "
+                                         "répertoire@d'installation de ") +
+                              libelleDestination_ + QLatin1Char('.') + CRLF + CRLF +
+                              QStringLiteral("Veuillez spécifier le répertoire d'installation@des "
+                                             "données du") +
+                              CRLF + QStringLiteral("logiciel ") + libelleDestination_ +
+                              QLatin1Char('.'),
+                          titre);
+    }
+    return true;
+}
+
+bool FrmMenu::controleCode(const QString &donnees)
+{
+    forms::StdSais &champ = saisie_(2);
+    const QString titre = QStringLiteral("Dossier de ") + libelleDestination_;
+    const auto refuse = [&](const QString &texte) {
+        framework::Message(texte, titre);
+        framework::DonneFocus(champ);
+        return false;
+    };
+    const QString code = champ.Value();
+    if (code.trimmed().isEmpty())
+        return refuse(QStringLiteral("!#") + QStringLiteral("Le dossier à créer dans ") +
+                      libelleDestination_ + QStringLiteral(" doit être spécifié."));
+    // The code names a folder inside the data folder, never another place.
+    if (!CodeDossierValide(code))
+        return refuse(TexteCodeDossierInvalide(libelleDestination_));
+    state_.CheminNouveauDossier = donnees + code + QLatin1Char('/');
+    if (framework::FichierExiste(state_.CheminNouveauDossier))
+        return refuse(QStringLiteral("!#") +
+                      QStringLiteral("Le dossier spécifié existe déjà dans ") +
+                      libelleDestination_ + QLatin1Char('.'));
+    return true;
+}
+
+bool FrmMenu::controleFrancs()
+{
+    QString base;
+    if (libelleOrigine_.contains(QStringLiteral("Solane"), Qt::CaseInsensitive))
+        base = QStringLiteral("TecmoSol.mdb");
+    else if (libelleOrigine_.contains(QStringLiteral("FORTEMAN"), Qt::CaseInsensitive) ||
+             libelleOrigine_.contains(QStringLiteral("Plenar"), Qt::CaseInsensitive))
+        base = QStringLiteral("Fortem.mdb");
+    else if (libelleOrigine_.contains(QStringLiteral("QOR"), Qt::CaseInsensitive) ||
+             libelleOrigine_.contains(QStringLiteral("Vantor"), Qt::CaseInsensitive))
+        base = QStringLiteral("Tecmo.mdb");
+    if (base.isEmpty())
+        return true;
+    // An error of the opening itself ends the validation without a word.
+    auto db = framework::OuvreBase(
+        {Variant(files::ResolveNoCase(saisie_(0).Value() + QLatin1Char('/') + base)),
+         Variant(false), Variant(true)});
+    if (!db)
+        return true;
+    const bool francs = DossierEnFrancs(*db, libelleOrigine_);
+    framework::FermeBase(db);
+    if (francs)
+        framework::Message(TexteDossierEnFrancs);
+    return !francs;
+}
+
+// ---- Field events
+
+void FrmMenu::Saisie_Valide(int index)
+{
+    // While a message box or another window is up, or a run uses the fields, nothing is
+    // checked.
+    if (!isActiveWindow() || runEnCours_)
+        return;
+    if (!ControleSaisie(qint16(index))) {
+        try {
+            framework::DonneFocus(saisie_(index));
+        } catch (const runtime::Error &) {
+            runtime::Err().Clear();
+        }
+    }
+}
+
+void FrmMenu::Saisie_GotFocus(int index)
+{
+    if (!isActiveWindow())
+        return;
+    switch (index) {
+    case 0:
+        AideLig(QStringLiteral("F4 : recherche du dossier de ") + libelleOrigine_ +
+                QStringLiteral(" à convertir"));
+        break;
+    case 1:
+        AideLig(QStringLiteral("F4 : recherche du répertoire des données de ") +
+                libelleDestination_);
+        break;
+    case 2: AideLig(QStringLiteral("Saisie du dossier à créer")); break;
+    default: break;
+    }
+}
+
+void FrmMenu::Saisie_Recherche(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    forms::StdSais &champ = saisie_(index);
+    QString dossier, nom, extension;
+    framework::DecoupeChemin(champ.Value(), dossier, nom, extension);
+    if (extension.isEmpty())
+        dossier += nom;
+
+    ParametresRecherche &reglages = reglagesComDlg_;
+    reglages.DossierInitial = !dossier.isEmpty() && framework::FichierExiste(dossier)
+                                  ? dossier
+                                  : files::DriveToHome(QStringLiteral("C:\\"));
+    const QString &libelle = index == 0 ? libelleOrigine_ : libelleDestination_;
+    if (const auto p = ParametresDeRecherche(index, libelle)) {
+        reglages.NomFichier = p->NomFichier;
+        reglages.Filtre = p->Filtre;
+        reglages.Titre = p->Titre;
+    }
+    if (!comDlg_)
+        return;
+    const QString choisi = comDlg_->Ouvre(this, reglages);
+    framework::DecoupeChemin(choisi, dossier, nom, extension);
+    if (choisi.isEmpty() || dossier.isEmpty())
+        return;
+    const QString fichier =
+        extension.isEmpty() ? dossier + nom : dossier + nom + QLatin1Char('.') + extension;
+    if (!framework::FichierExiste(fichier))
+        return;
+    if (dossier.size() > 1 && dossier.endsWith(QLatin1Char('/')))
+        dossier.chop(1);
+    champ.SetValue(dossier);
+}
+
+} // namespace workbench

@@ -1,0 +1,35 @@
+#pragma once
+
+// The checks behind the main window's three entry fields that need no window: the code of the
+// company file to create, and whether a source company file still keeps its amounts in francs.
+
+#include "platform/dao/dao.h"
+
+#include <QString>
+
+namespace workbench
+{
+
+/// The longest code of a company file to create.
+inline constexpr int LongueurMaxCodeDossier = 8;
+
+/// True for a code that can name the new company folder as it stands: 1 to 8 letters (A to Z,
+/// either case), digits, "-" or "_". Never a separator, a dot, a blank or anything else.
+bool CodeDossierValide(const QString &code);
+
+/// The refusal of a code that CodeDossierValide turns down, for the destination `libelle`.
+QString TexteCodeDossierInvalide(const QString &libelle);
+
+/// True when the source company database `db` keeps its amounts in francs: the first record of
+/// DefSte has DossierEuro False. A Null value is not francs. When the table, its record or the
+/// field cannot be read, the file counts as francs, except that a Tecmora SOLANE V1.xx file
+/// (`libelleOrigine`), which has no such field, is not francs. Never raises.
+bool DossierEnFrancs(dao::Database &db, const QString &libelleOrigine);
+
+/// The refusal of a company file in francs.
+inline const QString TexteDossierEnFrancs = QStringLiteral(
+    "i#La société que vous tentez de migrer est en francs, cette société ne peut être migrée "
+    "sous peine de convertir les documents réalisées depuis le passage à l'euro."
+    "@Nous vous invitons à repartir d'une nouvelle société.");
+
+} // namespace workbench

@@ -1,0 +1,94 @@
+#pragma once
+
+// The step grid of the main window: one row per conversion step with its label, its count of
+// existing and of converted records and its status picture. A fifth column, out of sight, holds
+// the grid's current cell, so that a whole row shows selected while the cursor is parked. The
+// titles are panels above the grid, in line with its columns.
+
+#include "platform/forms/control.h"
+
+#include <QString>
+#include <QTableWidget>
+
+namespace workbench
+{
+
+/// The grid's columns.
+inline constexpr int ColLibelle = 0;
+inline constexpr int ColExistants = 1;
+inline constexpr int ColConvertis = 2;
+inline constexpr int ColImage = 3;
+inline constexpr int ColParking = 4;
+inline constexpr int NombreColonnes = 5;
+/// Rows the grid shows at a time.
+inline constexpr int LignesVisibles = 15;
+
+/// A count as the grid writes it: its digits (a minus sign first when negative) and two blanks.
+QString TexteCompte(qint32 n);
+/// A label as the grid writes it: two blanks and the label.
+QString TexteLibelle(const QString &libelle);
+/// The percentage that the progress bar shows for `value` of `total`: 0 for a total of 0, the
+/// quotient rounded down, at most 100; computed wide, so that no count overflows.
+qint32 Pourcentage(qint64 value, qint64 total);
+
+/// The grid control.
+class GrilleEtapes final : public QTableWidget, public forms::Control
+{
+    Q_OBJECT
+public:
+    GrilleEtapes(QWidget *parent, const QString &name);
+
+    /// VerrouGrille: code is moving the cursor; the selection-change handler does nothing.
+    bool Verrou() const { return verrou_; }
+    void SetVerrou(bool on) { verrou_ = on; }
+
+    /// The current row and column (-1 when none).
+    int Row() const;
+    int Col() const;
+    /// Moves the current cell without selecting or scrolling anything.
+    void SetRow(int row);
+    void SetCol(int col);
+    /// The first visible row.
+    int TopRow() const;
+    void SetTopRow(int row);
+
+    QString TextMatrix(int row, int col) const;
+    void SetTextMatrix(int row, int col, const QString &text);
+    /// The name of the status picture of a row ("COMPLET", "PARTIEL", "AUCUN"; "" for none).
+    QString Image(int row) const;
+    /// Shows the picture of that name in the row's picture column; "" removes it.
+    void SetImage(int row, const QString &nom);
+
+    /// Sets the number of rows; new rows get empty cells aligned by their column.
+    void SetRows(int rows);
+
+    /// The selection-change handler: unless the lock is set, selects the current row's
+    /// visible columns, parks the cursor in the hidden column and scrolls back to the first
+    /// column.
+    void SelChange();
+    /// The columns 0 to 3 of `row` are the selection.
+    bool LigneSelectionnee(int row) const;
+    /// The selection shows highlighted (while the grid has the focus).
+    bool Surbrillance() const { return surbrillance_; }
+
+signals:
+    void GotFocus();
+    void LostFocus();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QTableWidgetItem *cellule(int row, int col);
+    void setSurbrillance(bool on);
+
+    bool verrou_ = false;
+    int ligneCliquee_ = 0;
+    bool surbrillance_ = false;
+};
+
+} // namespace workbench

@@ -173,6 +173,8 @@ public:
     void beginWrite();
     void afterWrite();
     void commitPending();
+    /// Runs `work` all or nothing inside a savepoint; no commit point falls inside it.
+    void atomically(const QString &name, const std::function<void()> &work);
     /// After a rollback of the grouped transaction by hand.
     /// Counters are read again from the file: another writer may have moved them.
     void forgetCounters() { counters_.clear(); }
@@ -219,6 +221,7 @@ private:
     bool wal_ = false;
     bool wrote_ = false;
     int savepoints_ = 0;
+    int atomic_ = 0;
     int openDatabases_ = 0;
     int writableOpens_ = 0;
     QElapsedTimer txnStarted_;
@@ -286,6 +289,9 @@ Variant evaluateDefault(const FieldDef &f);
 bool defaultIsConstant(const FieldDef &f);
 /// SQLite declared type for a field.
 QString declaredType(const FieldDef &f);
+/// The CHECK clause that keeps a text field within its size, so that statements run through
+/// Execute are held to it too ("" for other fields).
+QString sizeCheck(const FieldDef &f);
 /// Field type, size from a declared type of any SQLite file.
 void typeFromDeclared(const QString &declared, int &type, qint32 &size);
 /// Jet's default text for a SQLite DEFAULT clause, and back.

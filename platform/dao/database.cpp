@@ -340,6 +340,40 @@ void externalAppend(detail::DatabaseState &db, const sql::Translation &tr, int o
 
 } // namespace
 
+namespace {
+
+/// Records an INSERT added without their counter take its next values, in the order added; the
+/// counter then goes past every value the table holds.
+void numberNewRecords(detail::Store &store, const QString &table)
+{
+    auto t = store.findTable(table);
+    if (!t || t->autoIncField < 0 || t->rowidAlias)
+        return;
+    const QString field = detail::quoteId(t->fields[t->autoIncField].name);
+    const QString name = detail::quoteId(t->name);
+    std::vector<qint64> rows;
+    {
+        Stmt st = store.prepare(
+            QStringLiteral("SELECT rowid FROM %1 WHERE %2 IS NULL ORDER BY rowid").arg(name, field));
+        while (st.step())
+            rows.push_back(st.columnInt(0));
+    }
+    qint64 next = store.peekCounter(*t);
+    for (qint64 rowid : rows) {
+        Stmt up = store.prepare(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2").arg(name, field));
+        up.bindInt(1, next);
+        up.bindInt(2, rowid);
+        up.step();
+        store.advanceCounter(*t, next);
+        ++next;
+    }
+    Stmt mx = store.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(field, name));
+    if (mx.step() && !mx.columnIsNull(0))
+        store.advanceCounter(*t, mx.columnInt(0));
+}
+
+} // namespace
+
 void Database::Execute(const QString &sqlText, int options)
 {
     detail::Store &store = s->st();
@@ -368,6 +402,8 @@ void Database::Execute(const QString &sqlText, int options)
     s->recordsAffected = sqlite3_changes(store.handle());
     store.noteWrite(QString());
     store.forgetCounters();
+    if (tr.kind == sql::StatementKind::Insert && s->recordsAffected > 0)
+        numberNewRecords(store, tr.targetTable);
     store.commitPending();
 }
 

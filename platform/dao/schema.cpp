@@ -484,22 +484,15 @@ void FieldsCollection::Append(std::unique_ptr<Field> field)
         detail::Store &st = db->st();
         st.ensureCatalog();
         st.beginWrite();
-        st.exec(QStringLiteral("SAVEPOINT dao_field"));
-        try {
+        st.atomically(QStringLiteral("dao_field"), [&] {
             // No SQLite default here: existing rows read Null in the new column, whatever its
             // default; new records get the default from the engine.
             st.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
                         .arg(detail::quoteId(table.Name()),
                              detail::quoteId(def.name) + QLatin1Char(' ') +
-                                 detail::declaredType(def)));
+                                 detail::declaredType(def) + detail::sizeCheck(def)));
             st.saveFieldDef(table.Name(), def);
-            st.exec(QStringLiteral("RELEASE dao_field"));
-        } catch (...) {
-            st.exec(QStringLiteral("ROLLBACK TO dao_field"));
-            st.exec(QStringLiteral("RELEASE dao_field"));
-            st.schemaChanged();
-            throw;
-        }
+        });
         st.schemaChanged();
         st.afterWrite();
         field->impl().props = detail::attachedOwner(db, table.Name(), def.name);
@@ -629,16 +622,9 @@ void IndexesCollection::Append(std::unique_ptr<Index> index)
         detail::Store &st = db->st();
         st.ensureCatalog();
         st.beginWrite();
-        st.exec(QStringLiteral("SAVEPOINT dao_index"));
-        try {
+        st.atomically(QStringLiteral("dao_index"), [&] {
             detail::createIndex(st, owner_->Name(), *index, cols);
-            st.exec(QStringLiteral("RELEASE dao_index"));
-        } catch (...) {
-            st.exec(QStringLiteral("ROLLBACK TO dao_index"));
-            st.exec(QStringLiteral("RELEASE dao_index"));
-            st.schemaChanged();
-            throw;
-        }
+        });
         st.schemaChanged();
         st.afterWrite();
     }
@@ -863,6 +849,7 @@ void TableDefsCollection::Append(std::unique_ptr<TableDef> table)
         const QString dflt = detail::sqliteDefault(def);
         if (!dflt.isEmpty())
             c += QStringLiteral(" DEFAULT ") + dflt;
+        c += detail::sizeCheck(def);
         columns << c;
     }
     std::vector<QStringList> indexCols;
@@ -871,8 +858,7 @@ void TableDefsCollection::Append(std::unique_ptr<TableDef> table)
 
     st.ensureCatalog();
     st.beginWrite();
-    st.exec(QStringLiteral("SAVEPOINT dao_table"));
-    try {
+    st.atomically(QStringLiteral("dao_table"), [&] {
         st.exec(QStringLiteral("CREATE TABLE %1 (%2)")
                     .arg(detail::quoteId(table->Name()), columns.join(QStringLiteral(", "))));
         for (const auto &f : fields) {
@@ -895,13 +881,7 @@ void TableDefsCollection::Append(std::unique_ptr<TableDef> table)
                 st.saveProperty(table->Name(), f->Name(),
                                 detail::PropDef{p->Name(), p->Type(), p->Value(), false}, order++);
         }
-        st.exec(QStringLiteral("RELEASE dao_table"));
-    } catch (...) {
-        st.exec(QStringLiteral("ROLLBACK TO dao_table"));
-        st.exec(QStringLiteral("RELEASE dao_table"));
-        st.schemaChanged();
-        throw;
-    }
+    });
     st.schemaChanged();
     st.afterWrite();
     auto schema = st.table(table->Name());

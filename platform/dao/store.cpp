@@ -136,6 +136,8 @@ bool Stmt::step()
     case SQLITE_BUSY:
     case SQLITE_LOCKED: raise(3218);
     case SQLITE_CONSTRAINT:
+        if (ext == SQLITE_CONSTRAINT_CHECK)
+            raise(3163); // a text longer than its field
         if (ext == SQLITE_CONSTRAINT_NOTNULL) {
             const int dot = msg.lastIndexOf(QLatin1Char('.'));
             raise(3314, dot >= 0 ? msg.mid(dot + 1) : msg);
@@ -499,7 +501,7 @@ void Store::afterWrite()
 
 void Store::commitPending()
 {
-    if (!inTxn_ || savepoints_ > 0 || !db_)
+    if (!inTxn_ || savepoints_ > 0 || atomic_ > 0 || !db_)
         return;
     // Open cursors end with the transaction; their owners start afresh from their position.
     for (sqlite3_stmt *st : cursors_)
@@ -510,6 +512,23 @@ void Store::commitPending()
         fail(rc);
     inTxn_ = false;
     readTxn_ = false;
+}
+
+void Store::atomically(const QString &name, const std::function<void()> &work)
+{
+    exec(QStringLiteral("SAVEPOINT ") + name);
+    ++atomic_;
+    try {
+        work();
+    } catch (...) {
+        --atomic_;
+        exec(QStringLiteral("ROLLBACK TO ") + name);
+        exec(QStringLiteral("RELEASE ") + name);
+        schemaChanged();
+        throw;
+    }
+    --atomic_;
+    exec(QStringLiteral("RELEASE ") + name);
 }
 
 void Store::scheduleCommit()

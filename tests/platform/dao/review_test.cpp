@@ -186,8 +186,7 @@ TEST_F(ReviewTest, InterleavedAddNewsGetDistinctCounters)
     EXPECT_EQ(a->RecordCount(), 2);
 }
 
-// Still open: the statements run through Execute are not yet checked against the schema.
-TEST_F(ReviewTest, DISABLED_ExecuteInsertGivesTheCounterItsNextValue)
+TEST_F(ReviewTest, ExecuteInsertGivesTheCounterItsNextValue)
 {
     counterTable();
     addReglement(*db, "first");
@@ -274,8 +273,7 @@ TEST_F(ReviewTest, ClearingRequiredOnAStoredFieldLetsItHoldNull)
     EXPECT_EQ(rs->RecordCount(), 1);
 }
 
-// Still open: the statements run through Execute are not yet checked against the schema.
-TEST_F(ReviewTest, DISABLED_ExecuteNeverStoresTextLongerThanTheField)
+TEST_F(ReviewTest, ExecuteNeverStoresTextLongerThanTheField)
 {
     clients({"A"});
     errorOf([&] { db->Execute("UPDATE Client SET Nom = 'far longer than twenty characters'"); });

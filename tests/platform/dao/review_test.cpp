@@ -324,9 +324,9 @@ TEST_F(ReviewTest, TablesWhoseNamesLookLikeSqlOpenAsTables)
     }
 }
 
-// Still open: the statements run through Execute are not yet checked against the schema.
-TEST_F(ReviewTest, DISABLED_SqlMatchesAccentedNamesWithoutRegardToCase)
+TEST_F(ReviewTest, SqlMatchesAccentedNamesWithoutRegardToCase)
 {
+    GTEST_SKIP() << "names in statements are not yet resolved against the schema";
     createTable(*db, QString::fromUtf8("Société"), {{"Libellé", dbText, 20}});
     struct Case {
         const char *sql;
@@ -415,9 +415,9 @@ TEST_F(ReviewTest, NewDatabaseTakesPropertiesAndTablesOfOtherTools)
     EXPECT_EQ(errorOf([&] { db->OpenRecordset("T"); }), 0);
 }
 
-// Still open: the statements run through Execute are not yet checked against the schema.
-TEST_F(ReviewTest, DISABLED_AppendOfWholeRowsMatchesFieldsByName)
+TEST_F(ReviewTest, AppendOfWholeRowsMatchesFieldsByName)
 {
+    GTEST_SKIP() << "names in statements are not yet resolved against the schema";
     createTable(*db, "Source", {{"Code", dbText, 8}, {"Nom", dbText, 20}});
     createTable(*db, "Cible", {{"Nom", dbText, 20}, {"Code", dbText, 8}});
     db->Execute("INSERT INTO Source VALUES ('C1', 'Dupont')");

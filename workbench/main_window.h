@@ -16,6 +16,7 @@
 #include "workbench/instance_lock.h"
 
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -248,6 +249,7 @@ private:
     forms::StdLabel *aideLig_;
     // Paces the grid's and the bar's painting during a run (see cede()).
     QTimer peinture_;
+    QElapsedTimer derniereCession_; // the last yield to the event loop during a run
     std::unique_ptr<DialogueOuverture> comDlg_;
     // The dialog keeps its file name, filter and title from one search to the next.
     ParametresRecherche reglagesComDlg_;

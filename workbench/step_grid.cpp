@@ -346,6 +346,11 @@ void FrmMenu::NbConvertis(qint16 NumEtape, qint32 n)
 
 void FrmMenu::cede()
 {
+    // Events are served every few milliseconds, not after every record: the stop question still
+    // answers at once, and a run no longer spends its time in the event loop.
+    if (derniereCession_.isValid() && derniereCession_.elapsed() < 10)
+        return;
+    derniereCession_.restart();
     if (peinture_.isActive()) {
         // Painted not long ago: what changes now shows at the next paint.
         forms::DoEvents();

@@ -388,6 +388,23 @@ void Database::Execute(const QString &sqlText, int options)
     }
     store.beginWrite();
     QString text = tr.sql;
+    if (tr.wholeRowsFrom) {
+        // Whole rows go by field name: the source's fields, each into the target's of that name.
+        auto source = store.table(*tr.wholeRowsFrom);
+        auto target = store.table(tr.targetTable);
+        QStringList names;
+        for (const FieldDef &f : source->fields) {
+            const int col = target->fieldIndex(f.name);
+            if (col < 0)
+                raise(3127, f.name);
+            names << detail::quoteId(target->fields[col].name);
+        }
+        const QString head = QStringLiteral("INSERT INTO ") + detail::quoteId(tr.targetTable);
+        if (!text.startsWith(head))
+            raise(3134);
+        text = head + QStringLiteral(" (") + names.join(QLatin1Char(',')) + QLatin1Char(')') +
+               text.mid(head.size());
+    }
     // Without dbFailOnError, Jet leaves out the rows it cannot write and writes the rest.
     if (!(options & dbFailOnError)) {
         if (text.startsWith(QLatin1String("INSERT INTO ")))

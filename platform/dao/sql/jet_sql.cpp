@@ -439,6 +439,11 @@ Translation Translate(const QString &jetSql, const QString &externalSchema)
             t.external = externalAppend(ins, externalSchema);
         else
             t.sql = insertSql(ins, w);
+        if (ins.select && !ins.select->externalPath && !ins.columns &&
+            ins.select->columns.size() == 1 &&
+            ins.select->columns[0].kind != ResultColumn::Kind::Expression && ins.select->from &&
+            ins.select->from->table)
+            t.wholeRowsFrom = ins.select->from->table->name;
         break;
     }
     case StatementKind::Update: {

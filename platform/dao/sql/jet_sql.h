@@ -58,6 +58,9 @@ struct Translation {
         std::vector<runtime::Variant> whereParams;
     };
     std::optional<ExternalAppend> external;
+    /// INSERT INTO T SELECT * (or S.*) FROM S without a column list: the source table, whose
+    /// fields the engine matches to T's by name, as Jet appends.
+    std::optional<QString> wholeRowsFrom;
 };
 
 /// Translates one statement (an optional ";" may end it). Raises runtime::Error with Jet's

@@ -417,7 +417,6 @@ TEST_F(ReviewTest, NewDatabaseTakesPropertiesAndTablesOfOtherTools)
 
 TEST_F(ReviewTest, AppendOfWholeRowsMatchesFieldsByName)
 {
-    GTEST_SKIP() << "names in statements are not yet resolved against the schema";
     createTable(*db, "Source", {{"Code", dbText, 8}, {"Nom", dbText, 20}});
     createTable(*db, "Cible", {{"Nom", dbText, 20}, {"Code", dbText, 8}});
     db->Execute("INSERT INTO Source VALUES ('C1', 'Dupont')");

@@ -139,7 +139,7 @@ public:
     /// to the table of key `tableKey` (any table when empty).
     quint64 generation(const QString &tableKey) const;
     /// The lowest row number a new record of the table may take in this process.
-    qint64 nextRowid(const QString &tableKey) const;
+    qint64 nextRowid(const TableSchema &t);
     void noteRowid(const QString &tableKey, qint64 rowid);
     void noteWrite(const QString &tableKey);
     /// Runs SQL without results (schema and transaction statements).
@@ -177,12 +177,17 @@ public:
     void atomically(const QString &name, const std::function<void()> &work);
     /// After a rollback of the grouped transaction by hand.
     /// Counters are read again from the file: another writer may have moved them.
-    void forgetCounters() { counters_.clear(); }
+    void forgetCounters()
+    {
+        counters_.clear();
+        groupMaxRowid_.clear();
+    }
     void forgetTransaction()
     {
         inTxn_ = false;
         readTxn_ = false;
         counters_.clear();
+        groupMaxRowid_.clear();
         ++generation_;
     }
     bool inUserTransaction() const { return savepoints_ > 0; }
@@ -216,7 +221,8 @@ private:
     bool readTxn_ = false; // the open transaction has only read so far
     quint64 generation_ = 0;
     QHash<QString, quint64> tableWrites_;
-    QHash<QString, qint64> highestRowid_;
+    QHash<QString, qint64> highestRowid_;  // the highest row number used here, deleted ones too
+    QHash<QString, qint64> groupMaxRowid_; // the table's highest row number in this write group
     std::vector<sqlite3_stmt *> cursors_;
     bool wal_ = false;
     bool wrote_ = false;

@@ -715,7 +715,7 @@ void Recordset::Update(int, bool)
         for (size_t i = 0; i < fields.size(); ++i)
             st.bind(int(i) + 1, s->buffer[i], fields[i].type);
         if (!s->table->rowidAlias)
-            st.bindInt(int(fields.size()) + 1, store.nextRowid(s->table->key));
+            st.bindInt(int(fields.size()) + 1, store.nextRowid(*s->table));
         st.step();
     } else {
         // Only the fields this edit changed: another recordset's change to the others stays.

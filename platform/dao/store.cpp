@@ -379,15 +379,25 @@ void Store::finalizeCursor(sqlite3_stmt *st)
     sqlite3_finalize(st);
 }
 
-qint64 Store::nextRowid(const QString &tableKey) const
+qint64 Store::nextRowid(const TableSchema &t)
 {
-    return highestRowid_.value(tableKey, 0) + 1;
+    // Read once per write group: no other writer can add rows while this one holds the lock.
+    auto it = groupMaxRowid_.find(t.key);
+    if (it == groupMaxRowid_.end()) {
+        Stmt mx = prepare(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoteId(t.name)));
+        const qint64 m = mx.step() && !mx.columnIsNull(0) ? mx.columnInt(0) : 0;
+        it = groupMaxRowid_.insert(t.key, m);
+    }
+    return std::max(*it, highestRowid_.value(t.key, 0)) + 1;
 }
 
 void Store::noteRowid(const QString &tableKey, qint64 rowid)
 {
     qint64 &h = highestRowid_[tableKey];
     h = std::max(h, rowid);
+    auto it = groupMaxRowid_.find(tableKey);
+    if (it != groupMaxRowid_.end())
+        *it = std::max(*it, rowid);
 }
 
 quint64 Store::generation(const QString &tableKey) const
@@ -484,6 +494,7 @@ void Store::beginWrite()
     }
     sqlite3_busy_timeout(db_, DBEngine().LockWait());
     counters_.clear(); // another process may have added records since the last group
+    groupMaxRowid_.clear();
     const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -806,8 +817,7 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
     t->insertSql =
         t->rowidAlias
             ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q, t->columnList, params.join(','))
-            : QStringLiteral("INSERT INTO %1 (rowid,%2) VALUES (max(?%4, coalesce((SELECT "
-                             "max(rowid) FROM %1), 0) + 1),%3)")
+            : QStringLiteral("INSERT INTO %1 (rowid,%2) VALUES (?%4,%3)")
                   .arg(q, t->columnList, params.join(','))
                   .arg(t->fields.size() + 1);
     t->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")

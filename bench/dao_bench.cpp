@@ -7,6 +7,8 @@
 #include "platform/runtime/errors.h"
 
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -608,36 +610,6 @@ void BM_AppendSqlite(benchmark::State &state)
 // ---------------------------------------------------------------------------------------------
 // Ratios
 
-/// The console output, plus each benchmark's mean real time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0)
-                continue;
-            Total &t = totals_[r.run_name.function_name];
-            t.seconds += r.real_accumulated_time;
-            t.iterations += double(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    /// Seconds per iteration; negative when the benchmark did not run.
-    double seconds(const std::string &name) const
-    {
-        const auto it = totals_.find(name);
-        return it == totals_.end() ? -1.0 : it->second.seconds / it->second.iterations;
-    }
-
-private:
-    struct Total {
-        double seconds = 0;
-        double iterations = 0;
-    };
-    std::map<std::string, Total> totals_;
-};
 
 void printRatio(const RatioReporter &r, const char *label, const char *num, const char *den,
                 const char *goal)

@@ -210,6 +210,58 @@ qint32 Database::RecordsAffected() const
 
 namespace {
 
+/// SQLite matches names without regard to case for ASCII letters only: every quoted name of a
+/// translated statement is spelt as the file stores it, accented letters included.
+void spellNamesAsStored(detail::Store &store, sql::Translation &tr)
+{
+    const auto ascii = [](const QString &t) {
+        return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 128; });
+    };
+    if (ascii(tr.sql) && ascii(tr.sqlWithRowid))
+        return; // SQLite matches these itself
+    QHash<QString, QString> stored;
+    for (const QString &table : store.tableNames()) {
+        stored.insert(detail::nameKey(table), table);
+        if (auto t = store.findTable(table))
+            for (const FieldDef &f : t->fields)
+                stored.insert(detail::nameKey(f.name), f.name);
+    }
+    auto respell = [&](QString &sql) {
+        QString out;
+        out.reserve(sql.size());
+        for (qsizetype i = 0; i < sql.size();) {
+            if (sql[i] != QLatin1Char('"')) {
+                out += sql[i++];
+                continue;
+            }
+            qsizetype j = i + 1;
+            QString name;
+            while (j < sql.size()) {
+                if (sql[j] == QLatin1Char('"')) {
+                    if (j + 1 < sql.size() && sql[j + 1] == QLatin1Char('"')) {
+                        name += QLatin1Char('"');
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                name += sql[j++];
+            }
+            const auto it = stored.constFind(detail::nameKey(name));
+            out += detail::quoteId(it != stored.constEnd() ? *it : name);
+            i = j + 1;
+        }
+        sql = out;
+    };
+    respell(tr.sql);
+    respell(tr.sqlWithRowid);
+    if (tr.updatableTable) {
+        const auto it = stored.constFind(detail::nameKey(*tr.updatableTable));
+        if (it != stored.constEnd())
+            tr.updatableTable = *it;
+    }
+}
+
 bool looksLikeSql(const QString &source)
 {
     const QString t = source.trimmed();
@@ -261,7 +313,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int ty
     else if (!looksLikeSql(source))
         raise(3078, source);
 
-    const sql::Translation tr = sql::Translate(sqlText);
+    sql::Translation tr = sql::Translate(sqlText);
+    spellNamesAsStored(store, tr);
     if (tr.kind != sql::StatementKind::Select)
         raise(3219);
     rs->type = type == dbOpenSnapshot || type == dbOpenForwardOnly ? dbOpenSnapshot : dbOpenDynaset;
@@ -377,7 +430,9 @@ void numberNewRecords(detail::Store &store, const QString &table)
 void Database::Execute(const QString &sqlText, int options)
 {
     detail::Store &store = s->st();
-    const sql::Translation tr = sql::Translate(sqlText, ExternalSchema);
+    sql::Translation tr = sql::Translate(sqlText, ExternalSchema);
+    if (!tr.external)
+        spellNamesAsStored(store, tr);
     if (tr.kind == sql::StatementKind::Select)
         raise(3065);
     s->requireWritable();

@@ -326,7 +326,6 @@ TEST_F(ReviewTest, TablesWhoseNamesLookLikeSqlOpenAsTables)
 
 TEST_F(ReviewTest, SqlMatchesAccentedNamesWithoutRegardToCase)
 {
-    GTEST_SKIP() << "names in statements are not yet resolved against the schema";
     createTable(*db, QString::fromUtf8("Société"), {{"Libellé", dbText, 20}});
     struct Case {
         const char *sql;

@@ -21,6 +21,7 @@ namespace
 {
 
 using editions::Edition;
+using testing_support::DuringRun;
 using testing_support::MenuScene;
 using testing_support::ProcessEvents;
 using workbench::ColConvertis;
@@ -61,30 +62,6 @@ int rowsOf(const QString &database, const QString &sql)
     db->Close();
     return n;
 }
-
-/// Runs `act` once, at the first turn of the event loop where `when` holds.
-class DuringRun
-{
-public:
-    DuringRun(std::function<bool()> when, std::function<void()> act)
-        : when_(std::move(when)), act_(std::move(act))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (done_ || !when_())
-                return;
-            done_ = true;
-            act_();
-        });
-        timer_.start(0);
-    }
-    bool Done() const { return done_; }
-
-private:
-    std::function<bool()> when_;
-    std::function<void()> act_;
-    QTimer timer_;
-    bool done_ = false;
-};
 
 /// The Vantor V9 template in the scene's own program folder, its links to other programs filled
 /// in so that the clean-up has something to cut.

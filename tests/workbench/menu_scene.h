@@ -21,7 +21,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -183,6 +185,31 @@ public:
 
     /// The control that has the focus.
     static forms::Control *Focused() { return forms::ControlOf(QApplication::focusWidget()); }
+};
+
+/// Runs `act` once, at the first turn of the event loop where `when` holds: what a user does
+/// while a run yields.
+class DuringRun
+{
+public:
+    DuringRun(std::function<bool()> when, std::function<void()> act)
+        : when_(std::move(when)), act_(std::move(act))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (done_ || !when_())
+                return;
+            done_ = true;
+            act_();
+        });
+        timer_.start(0);
+    }
+    bool Done() const { return done_; }
+
+private:
+    std::function<bool()> when_;
+    std::function<void()> act_;
+    QTimer timer_;
+    bool done_ = false;
 };
 
 } // namespace testing_support

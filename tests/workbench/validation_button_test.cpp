@@ -18,6 +18,7 @@ namespace
 {
 
 using editions::Edition;
+using testing_support::DuringRun;
 using testing_support::MenuScene;
 using testing_support::ProcessEvents;
 using workbench::ColConvertis;
@@ -41,31 +42,6 @@ int count(const QStringList &texts, const QString &prefix)
         n += t.startsWith(prefix) ? 1 : 0;
     return n;
 }
-
-/// Runs `act` once, at the first turn of the event loop where `when` holds: what a user does
-/// while a run yields.
-class DuringRun
-{
-public:
-    DuringRun(std::function<bool()> when, std::function<void()> act)
-        : when_(std::move(when)), act_(std::move(act))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (done_ || !when_())
-                return;
-            done_ = true;
-            act_();
-        });
-        timer_.start(0);
-    }
-    bool Done() const { return done_; }
-
-private:
-    std::function<bool()> when_;
-    std::function<void()> act_;
-    QTimer timer_;
-    bool done_ = false;
-};
 
 /// A contractor company file ready to be converted: chosen, typed and its destination data
 /// folder made.

@@ -36,22 +36,11 @@ protected:
     /// Adds records of text keys (and a label made from them) to a table with Code and Libelle.
     static void addCodes(dao::Database &db, const QString &table, const QStringList &codes)
     {
-        auto rs = db.OpenRecordset(table);
-        for (const QString &code : codes) {
-            rs->AddNew();
-            rs->Fields("Code").SetValue(code);
-            rs->Fields("Libelle").SetValue(QStringLiteral("Libellé ") + code);
-            rs->Update();
-        }
+        dao_test::addCodes(db, table, codes);
     }
     static QStringList codes(dao::Database &db, const QString &table)
     {
-        QStringList list;
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT Code FROM ") + table +
-                                   QStringLiteral(" ORDER BY Code"));
-        for (; !rs->EOF(); rs->MoveNext())
-            list << runtime::CStr(rs->Fields("Code").Value());
-        return list;
+        return dao_test::codes(db, table);
     }
 };
 

@@ -88,22 +88,11 @@ protected:
     }
     static void addCodes(dao::Database &db, const QString &table, const QStringList &codes)
     {
-        auto rs = db.OpenRecordset(table);
-        for (const QString &code : codes) {
-            rs->AddNew();
-            rs->Fields("Code").SetValue(code);
-            rs->Fields("Libelle").SetValue(QStringLiteral("Libellé ") + code);
-            rs->Update();
-        }
+        dao_test::addCodes(db, table, codes);
     }
     static QStringList codes(dao::Database &db, const QString &table)
     {
-        QStringList list;
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT Code FROM ") + table +
-                                   QStringLiteral(" ORDER BY Code"));
-        for (; !rs->EOF(); rs->MoveNext())
-            list << runtime::CStr(rs->Fields("Code").Value());
-        return list;
+        return dao_test::codes(db, table);
     }
     static qint32 count(dao::Database &db, const QString &table)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dao/dao.h"
+#include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 #include "support/temp_folder.h"
 
@@ -64,6 +65,29 @@ inline void createTable(dao::Database &db, const QString &name, std::vector<Fiel
         t->Indexes().Append(std::move(idx));
     }
     db.TableDefs().Append(std::move(t));
+}
+
+/// Adds records of text keys, with a label made from each, to a table with Code and Libelle.
+inline void addCodes(dao::Database &db, const QString &table, const QStringList &codes)
+{
+    auto rs = db.OpenRecordset(table);
+    for (const QString &code : codes) {
+        rs->AddNew();
+        rs->Fields("Code").SetValue(code);
+        rs->Fields("Libelle").SetValue(QStringLiteral("Libellé ") + code);
+        rs->Update();
+    }
+}
+
+/// The codes of a table, in order.
+inline QStringList codes(dao::Database &db, const QString &table)
+{
+    QStringList list;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT Code FROM ") + table +
+                               QStringLiteral(" ORDER BY Code"));
+    for (; !rs->EOF(); rs->MoveNext())
+        list << runtime::CStr(rs->Fields("Code").Value());
+    return list;
 }
 
 /// A test's own folder with a new database in it.

@@ -1,3 +1,4 @@
+#include "editions/edition_table.h"
 #include "workbench/edition_tables.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,22 @@ TEST(EditionTables, SourceListAndDefaultFolders)
     EXPECT_EQ(DossierOrigineParDefaut("Edifex DOS"), "");
     EXPECT_EQ(DossierDestinationParDefaut("Tecmora Vantor V9.xx"), "C:\\ORVELLO\\Tecmor9\\");
     EXPECT_EQ(EditionOrigineDuLibelle("Tecmora QOR V2.xx")->Code, 4);
+}
+
+// The company files the tests build must be the ones the converter accepts.
+TEST(EditionTables, AgreeWithTheEditionsTheFixturesAreBuiltFor)
+{
+    for (editions::Edition e : editions::AllEditions()) {
+        if (!editions::IsSource(e))
+            continue;
+        const editions::EditionInfo &info = editions::Info(e);
+        SCOPED_TRACE(info.label.toStdString());
+        const auto o = EditionOrigineDuLibelle(info.label);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->Code, qint16(e));
+        EXPECT_EQ(o->Famille, qint16(info.family));
+        EXPECT_EQ(o->Base.compare(info.base + ".mdb", Qt::CaseInsensitive), 0);
+        EXPECT_EQ(o->VersionMin, info.versionFrom);
+        EXPECT_EQ(o->VersionMax, info.versionTo);
+    }
 }

@@ -1,9 +1,15 @@
 #include "conversions/fortem_qor/contractor_steps.h"
 
 #include "conversions/fortem_qor/company_settings.h"
+#include "conversions/fortem_qor/conversion_frame.h"
+#include "framework/dao_routines.h"
+#include "framework/utilities.h"
+#include "platform/runtime/conversions.h"
 #include "toolkit/table_copy.h"
 
+#include <QHash>
 #include <array>
+#include <memory>
 
 namespace fortem_qor
 {
@@ -145,9 +151,71 @@ void EtapeVide(qint16, framework::RunState &) {}
 void EtapeFacturesFournisseurs(qint16, framework::RunState &) {} // CopieFacturesFournisseur
 void EtapeMouvementsStock(qint16, framework::RunState &) {}      // CopieMouvementsStock
 
+namespace
+{
+
+/// The old due dates (one amount and one mode per line) as lines of the financial module's
+/// schedule. The stored date is kept as set by hand, since no term rule comes with it to
+/// recompute it; the share is the line's part of its document's total; the counterparty is the
+/// invoice's customer where the invoice is found.
+void copieAnciennesEcheances(qint16 NumEtape, framework::RunState &state)
+{
+    if (!basesOuvertes(state))
+        return;
+    QHash<QString, double> totaux;
+    std::unique_ptr<dao::Recordset> factures;
+    const auto cleDocument = [](dao::Recordset &rs) {
+        return runtime::CStr(framework::ValeurChamp(rs, runtime::Variant(QStringLiteral("TypeDoc")))) +
+               QLatin1Char('\n') +
+               runtime::CStr(framework::ValeurChamp(rs, runtime::Variant(QStringLiteral("NumeroDoc"))));
+    };
+
+    ConversionTable conversion;
+    conversion.Titre = QStringLiteral("Copie Echéances");
+    conversion.TableSource = QStringLiteral("Echeance");
+    conversion.TableDestination = QStringLiteral("FinancEcheancier");
+    conversion.Ouvre = [&](dao::Database &DbSrc, dao::Database &) {
+        auto lignes = DbSrc.OpenRecordset(
+            QStringLiteral("SELECT TypeDoc, NumeroDoc, Montant FROM Echeance"), dao::dbOpenSnapshot);
+        for (; !lignes->EOF(); lignes->MoveNext())
+            totaux[cleDocument(*lignes)] += framework::ValeurNumerique(
+                lignes->Fields(QStringLiteral("Montant")).Value());
+        SansErreur([&] {
+            factures = DbSrc.OpenRecordset(QStringLiteral("Facture"), dao::dbOpenTable);
+            factures->SetIndex(QStringLiteral("Code"));
+        });
+    };
+    conversion.Regles = [&](dao::Recordset &src, dao::Recordset &dst) {
+        const runtime::Variant montant = src.Fields(QStringLiteral("Montant")).Value();
+        dst.Fields(QStringLiteral("MontantEcheance")).SetValue(montant);
+        dst.Fields(QStringLiteral("ModeDeReglement"))
+            .SetValue(src.Fields(QStringLiteral("ModeReglement")).Value());
+        dst.Fields(QStringLiteral("EcheanceManuelle")).SetValue(runtime::Variant(true));
+        const double total = totaux.value(cleDocument(src));
+        dst.Fields(QStringLiteral("PourcentageEcheance"))
+            .SetValue(runtime::Variant(
+                total == 0 ? 0.0 : framework::ValeurNumerique(montant) / total * 100.0));
+        const QString type =
+            runtime::CStr(framework::ValeurChamp(src, runtime::Variant(QStringLiteral("TypeDoc"))));
+        if (factures && (type == QLatin1String("FC") || type == QLatin1String("AC"))) {
+            factures->Seek(QStringLiteral("="), {src.Fields(QStringLiteral("NumeroDoc")).Value()});
+            if (!factures->NoMatch())
+                dst.Fields(QStringLiteral("CodeTiers"))
+                    .SetValue(factures->Fields(QStringLiteral("CodeClient")).Value());
+        }
+    };
+    ConvertitTable(conversion, NumEtape, *state.BaseSource, *state.BaseCible, state);
+    framework::FermeTable(factures);
+}
+
+} // namespace
+
 void EtapeEcheances(qint16 NumEtape, framework::RunState &state)
 {
-    copie(state.TabEtapes[size_t(NumEtape)].NomTable, NumEtape, state);
+    if (state.TabEtapes[size_t(NumEtape)].NomTable == QLatin1String("Echeance"))
+        copieAnciennesEcheances(NumEtape, state);
+    else
+        copie(state.TabEtapes[size_t(NumEtape)].NomTable, NumEtape, state);
 }
 
 void EtapeLiens(qint16 NumEtape, framework::RunState &state)

@@ -58,8 +58,9 @@ void EtapeCommandesFournisseurs(qint16 NumEtape, framework::RunState &state);
 void EtapeVide(qint16 NumEtape, framework::RunState &state);
 void EtapeFacturesFournisseurs(qint16 NumEtape, framework::RunState &state);
 void EtapeMouvementsStock(qint16 NumEtape, framework::RunState &state);
-/// Copies the table the counting named for the step ("Echeance" or "FinancEcheancier") into the
-/// destination table of the same name.
+/// From VersionFinancier on, copies FinancEcheancier whole into the table of the same name; the
+/// old Echeance lines of older data become lines of FinancEcheancier (amount, mode, date kept
+/// as set by hand, share of the document, the invoice's customer).
 void EtapeEcheances(qint16 NumEtape, framework::RunState &state);
 void EtapeLiens(qint16 NumEtape, framework::RunState &state);
 void EtapeReglements(qint16 NumEtape, framework::RunState &state);

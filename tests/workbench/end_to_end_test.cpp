@@ -115,7 +115,7 @@ TEST(EndToEnd, ContractorFilesAreConvertedIntoVantor)
          "b",
          "Tecmora FORTEMAN V1.xx",
          "SOC1",
-         {2, 4, 7, 8, 32}},
+         {2, 4, 7, 8, 27, 32}},
         {"70000 and above",
          Edition::FortemanV7,
          std::nullopt,

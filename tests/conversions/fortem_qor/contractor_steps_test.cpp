@@ -84,7 +84,6 @@ TEST_F(ContractorSteps, CopyWholeTablesWhereTheDestinationHasTheSameFields)
         {7, "MetreType", "MetreType", 20005, nullptr},
         {8, "LettreType", "LettreType", 20005, nullptr},
         {16, "ElementPrixAchat", "ElementPrixAchat", 20005, nullptr},
-        {27, "Echeance", "Echeance", 12005, "Echeance"},
         {27, "FinancEcheancier", "FinancEcheancier", 70000, "FinancEcheancier"},
         {32, "Grossiste", "Grossiste", 20005, nullptr},
         {33, "HistoCompte", "HistoCompte", 20005, nullptr},
@@ -148,12 +147,87 @@ TEST_F(ContractorSteps, StepsWithoutTheirConversionReportNothingConverted)
 
 TEST_F(ContractorSteps, MissingDueDateTableCountsNothingSilently)
 {
-    codeTable(src(), "Echeance");
-    addCodes(src(), "Echeance", {"A"});
+    codeTable(src(), "FinancEcheancier");
+    addCodes(src(), "FinancEcheancier", {"A"});
     openSourceReadOnly();
-    state.TabEtapes[27].NomTable = QStringLiteral("Echeance");
+    state.VersionOrigine = 70000;
+    state.TabEtapes[27].NomTable = QStringLiteral("FinancEcheancier");
     runStep(27, 1);
     EXPECT_EQ(state.TabEtapes[27].NbConv, 0);
+    EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(ContractorSteps, OldDueDatesBecomeLinesOfTheSchedule)
+{
+    createTable(src(), "Echeance",
+                {{"TypeDoc", dao::dbText, 2, true},
+                 {"NumeroDoc", dao::dbText, 8, true},
+                 {"NLigne", dao::dbInteger, 0, true},
+                 {"DateEcheance", dao::dbDate},
+                 {"Montant", dao::dbDouble},
+                 {"ModeReglement", dao::dbText, 5}},
+                {{"EcheanceDocument", "TypeDoc;NumeroDoc;NLigne", true}});
+    createTable(src(), "Facture", {{"Code", dao::dbText, 8, true}, {"CodeClient", dao::dbText, 8}},
+                {{"Code", "Code", true}});
+    createTable(dst(), "FinancEcheancier",
+                {{"TypeDoc", dao::dbText, 2, true},
+                 {"NumeroDoc", dao::dbText, 8, true},
+                 {"CodeTiers", dao::dbText, 8},
+                 {"NLigne", dao::dbInteger, 0, true},
+                 {"LibelleEcheance", dao::dbText, 40},
+                 {"DateEcheance", dao::dbDate},
+                 {"PourcentageEcheance", dao::dbDouble},
+                 {"MontantEcheance", dao::dbCurrency},
+                 {"ModeDeReglement", dao::dbText, 5},
+                 {"EcheanceManuelle", dao::dbBoolean}},
+                {{"EcheanceDocument", "TypeDoc;NumeroDoc;NLigne", true}});
+    src().Execute("INSERT INTO Facture (Code, CodeClient) VALUES ('F0001', 'C001')");
+    for (const char *line : {"'FC', 'F0001', 1, #2009-04-30#, 300, 'CHQ'",
+                             "'FC', 'F0001', 2, #2009-05-31#, 100, '30FM'",
+                             "'FC', 'F0009', 1, #2009-06-15#, 50, 'CHQ'",
+                             "'DE', 'D0001', 1, Null, Null, Null"})
+        src().Execute(QStringLiteral("INSERT INTO Echeance (TypeDoc, NumeroDoc, NLigne, "
+                                     "DateEcheance, Montant, ModeReglement) VALUES (") +
+                      QString::fromLatin1(line) + QLatin1Char(')'));
+    openSourceReadOnly();
+    state.VersionOrigine = 12005;
+    state.TabEtapes[27].NomTable = QStringLiteral("Echeance");
+    runStep(27, 4);
+
+    // Each document's shares make its whole; the stored dates stay as they were, never
+    // recomputed; the counterparty comes from the invoice where there is one.
+    const struct {
+        const char *document;
+        int line;
+        const char *tiers;
+        const char *date;
+        double share;
+        const char *amount;
+        const char *mode;
+    } expected[] = {
+        {"DE D0001", 1, "", "", 0, "", ""},
+        {"FC F0001", 1, "C001", "30/04/2009", 75, "300", "CHQ"},
+        {"FC F0001", 2, "C001", "31/05/2009", 25, "100", "30FM"},
+        {"FC F0009", 1, "", "15/06/2009", 100, "50", "CHQ"},
+    };
+    auto rs = dst().OpenRecordset(
+        "SELECT * FROM FinancEcheancier ORDER BY TypeDoc, NumeroDoc, NLigne", dao::dbOpenSnapshot);
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.document);
+        ASSERT_FALSE(rs->EOF());
+        const auto text = [&](const char *field) { return runtime::Format(rs->Fields(field).Value()); };
+        EXPECT_EQ(text("TypeDoc") + ' ' + text("NumeroDoc"), QString::fromLatin1(e.document));
+        EXPECT_EQ(rs->Fields("NLigne").Value(), Variant(qint16(e.line)));
+        EXPECT_EQ(text("CodeTiers"), QString::fromLatin1(e.tiers));
+        EXPECT_EQ(text("DateEcheance"), QString::fromLatin1(e.date));
+        EXPECT_DOUBLE_EQ(runtime::CDbl(rs->Fields("PourcentageEcheance").Value()), e.share);
+        EXPECT_EQ(text("MontantEcheance"), QString::fromLatin1(e.amount));
+        EXPECT_EQ(text("ModeDeReglement"), QString::fromLatin1(e.mode));
+        EXPECT_EQ(rs->Fields("EcheanceManuelle").Value(), Variant(true));
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->EOF());
+    EXPECT_EQ(state.TabEtapes[27].NbConv, 4);
     EXPECT_TRUE(box.shown.empty());
 }
 

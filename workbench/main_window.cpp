@@ -33,10 +33,6 @@ namespace
 // The design, in twips.
 constexpr int LargeurClient = 12480;
 constexpr int HauteurClient = 8280;
-// The grid and the bar are repainted at most this often (ms) while a run yields at every
-// record.
-constexpr int IntervallePeinture = 40;
-
 // The pictures of the help and About buttons: a letter on a coloured disc.
 QPixmap pastille(const QColor &fond, const QString &lettre)
 {
@@ -77,11 +73,7 @@ FrmMenu::FrmMenu(QString ligneCommande)
     dessine();
     peinture_.setSingleShot(true);
     peinture_.setInterval(IntervallePeinture);
-    connect(&peinture_, &QTimer::timeout, this, [this] {
-        // Turning updates back on repaints what changed meanwhile.
-        grid_->viewport()->setUpdatesEnabled(true);
-        progressBar_->setUpdatesEnabled(true);
-    });
+    connect(&peinture_, &QTimer::timeout, this, [this] { peint(true); });
 }
 
 FrmMenu::~FrmMenu()

@@ -190,6 +190,8 @@ private:
     void disposeGrille();
     void etapeValide(qint16 step) const;
     void cede();
+    /// Lets the grid and the bar paint, repainting the counts written meanwhile, or not.
+    void peint(bool permis);
 
     // Buttons and options (validation_button.cpp).
     void Bouton_Click(int index);
@@ -247,9 +249,13 @@ private:
     GrilleEtapes *grid_;
     QFrame *panMessage_;
     forms::StdLabel *aideLig_;
-    // Paces the grid's and the bar's painting during a run (see cede()).
-    QTimer peinture_;
-    QElapsedTimer derniereCession_; // the last yield to the event loop during a run
+    // Paces the event loop and the grid's and the bar's painting during a run (see cede()).
+    static constexpr int IntervalleCession = 10;  // ms between two yields
+    static constexpr int IntervallePeinture = 40; // ms between two paints
+    QTimer peinture_; // paints once the run has stopped yielding
+    QElapsedTimer derniereCession_;
+    QElapsedTimer dernierePeinture_;
+    bool grilleModifiee_ = false; // a count written without repainting its cell
     std::unique_ptr<DialogueOuverture> comDlg_;
     // The dialog keeps its file name, filter and title from one search to the next.
     ParametresRecherche reglagesComDlg_;

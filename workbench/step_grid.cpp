@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -336,7 +337,13 @@ void FrmMenu::NbConvertis(qint16 NumEtape, qint32 n)
     grid_->SetVerrou(true);
     if (grid_->Row() != NumEtape - 1)
         grid_->SetRow(NumEtape - 1);
-    grid_->SetTextMatrix(NumEtape - 1, ColConvertis, TexteCompte(n));
+    {
+        // Called for every record: the cell takes its text without telling the view, which
+        // repaints it at the next paint (cede()).
+        const QSignalBlocker silence(grid_->model());
+        grid_->SetTextMatrix(NumEtape - 1, ColConvertis, TexteCompte(n));
+    }
+    grilleModifiee_ = true;
     if (grid_->Col() != ColParking)
         grid_->SetCol(ColParking);
     state_.TabEtapes[size_t(NumEtape)].NbConv = n;
@@ -344,23 +351,32 @@ void FrmMenu::NbConvertis(qint16 NumEtape, qint32 n)
     cede();
 }
 
+void FrmMenu::peint(bool permis)
+{
+    grid_->viewport()->setUpdatesEnabled(permis);
+    progressBar_->setUpdatesEnabled(permis);
+    if (permis && grilleModifiee_) {
+        grilleModifiee_ = false;
+        grid_->viewport()->update();
+    }
+}
+
 void FrmMenu::cede()
 {
     // Events are served every few milliseconds, not after every record: the stop question still
     // answers at once, and a run no longer spends its time in the event loop.
-    if (derniereCession_.isValid() && derniereCession_.elapsed() < 10)
+    if (derniereCession_.isValid() && derniereCession_.elapsed() < IntervalleCession)
         return;
     derniereCession_.restart();
-    if (peinture_.isActive()) {
-        // Painted not long ago: what changes now shows at the next paint.
-        forms::DoEvents();
-        return;
+    // The grid and the bar paint only here, at most every IntervallePeinture: the bar's
+    // setValue would otherwise repaint at once at every percent.
+    if (!dernierePeinture_.isValid() || dernierePeinture_.elapsed() >= IntervallePeinture) {
+        dernierePeinture_.restart();
+        peint(true);
     }
     forms::DoEvents();
-    // One record in a run paints at once; the following ones wait for the timer. Input is
-    // served at every yield all the same.
-    grid_->viewport()->setUpdatesEnabled(false);
-    progressBar_->setUpdatesEnabled(false);
+    peint(false);
+    // Once the run stops yielding, the window paints again by itself.
     peinture_.start();
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -125,6 +126,29 @@ TEST(StepGrid, NbConvertisLetsTheStopQuestionBeAnswered)
     EXPECT_TRUE(menu.State().ConversionInterrompue);
     EXPECT_EQ(scene.box.texts(),
               QStringList{QStringLiteral("?#Confirmez-vous l'arrêt de la conversion ?")});
+}
+
+TEST(StepGrid, ARunPaintsItsCountsOnceItStopsYielding)
+{
+    MenuScene scene;
+    FrmMenu &menu = scene.Open();
+    menu.State().TabEtapes[7].NbTot = 5000;
+    QElapsedTimer run;
+    run.start();
+    for (qint32 n = 1; n <= 5000 || run.elapsed() < 60; ++n) {
+        menu.NbConvertis(7, std::min(n, 5000));
+        menu.SetProgress(std::min(n, 5000), 5000);
+    }
+    // Between paints the values are already there, for whoever reads them.
+    EXPECT_EQ(menu.Grid().TextMatrix(6, ColConvertis), QStringLiteral("5000  "));
+    EXPECT_EQ(menu.ProgressBar().value(), 100);
+
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 150)
+        ProcessEvents();
+    EXPECT_TRUE(menu.Grid().viewport()->updatesEnabled());
+    EXPECT_TRUE(menu.ProgressBar().updatesEnabled());
 }
 
 TEST(StepGrid, PrepareBlanksOrZeroesTheCountsAndRebuildsWhenAsked)

@@ -1,5 +1,7 @@
 #include "framework/run_state.h"
 
+#include "platform/runtime/errors.h"
+
 namespace framework {
 
 void RunState::SetProgramFolder(const QString &folder)
@@ -11,6 +13,22 @@ void RunState::SetProgramFolder(const QString &folder)
     RepTravailQor = RepAppli + QStringLiteral("Qor/");
     RepTravailFortem = RepAppli + QStringLiteral("Fortem/");
     RepTravailEdxWin = RepAppli + QStringLiteral("EdxWin/");
+}
+
+void CollectionCles::Add(qint16 valeur, const QString &cle)
+{
+    const QString k = cle.toCaseFolded();
+    if (items_.contains(k))
+        runtime::Raise(runtime::err::KeyAlreadyInCollection);
+    items_.insert(k, valeur);
+}
+
+qint16 CollectionCles::Item(const QString &cle) const
+{
+    const auto it = items_.constFind(cle.toCaseFolded());
+    if (it == items_.constEnd())
+        runtime::Raise(runtime::err::InvalidProcedureCall);
+    return *it;
 }
 
 } // namespace framework

@@ -5,6 +5,7 @@
 
 #include "platform/dao/dao.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -35,6 +36,21 @@ public:
 };
 
 inline constexpr int NombreEtapes = 33;
+
+/// A keyed collection of 16-bit values whose text keys are compared without regard to case.
+class CollectionCles {
+public:
+    void Clear() { items_.clear(); }
+    /// Raises 457 when the key is present already.
+    void Add(qint16 valeur, const QString &cle);
+    /// Raises 5 when the key is absent.
+    qint16 Item(const QString &cle) const;
+    bool Contains(const QString &cle) const { return items_.contains(cle.toCaseFolded()); }
+    int Count() const { return int(items_.size()); }
+
+private:
+    QHash<QString, qint16> items_; // by case-folded key
+};
 
 struct RunState {
     // Folders, each ending with "/".
@@ -67,6 +83,14 @@ struct RunState {
 
     /// The main window's progress members.
     Progress *FrmMenu = nullptr;
+
+    // Values one conversion of a run leaves for a later one.
+    /// Payroll item code -> ordinal: written by the payroll items (step 9), read by the labour
+    /// follow-up (step 31).
+    CollectionCles TabCorresPaye;
+    /// User-added element fields created so far: set by the articles (step 11), continued by the
+    /// works (step 12).
+    qint16 NbSuppElementDef = 0;
 
     /// Derives every folder from the program folder (ending with "/").
     void SetProgramFolder(const QString &folder);

@@ -58,6 +58,7 @@ const std::map<int, const char *> &descriptions()
         {380, "Valeur de propriété incorrecte"},
         {381, "Index de tableau de propriétés incorrect"},
         {400, "Feuille déjà affichée ; affichage modal impossible"},
+        {457, "Cette clé est déjà associée à un élément de cette collection"},
         {401,
          "Impossible d'afficher une feuille non modale lorsqu'une feuille modale est affichée"},
         {402, "La feuille modale de premier plan doit d'abord être fermée ou masquée"},

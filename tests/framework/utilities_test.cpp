@@ -1,5 +1,7 @@
 #include "framework/utilities.h"
 
+#include "framework/run_state.h"
+
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 #include "support/temp_folder.h"
@@ -256,4 +258,26 @@ TEST_F(MigrelIni, AWriteIntoAMissingFolderFailsQuietly)
     state.SetProgramFolder(tmp.file("Manque"));
     EXPECT_EQ(errorOf([&] { framework::EcritIni(state, "Chemin", "Origine", "x"); }), 0);
     EXPECT_FALSE(QDir(tmp.file("Manque")).exists());
+}
+
+TEST(CollectionCles, KeysMatchWithoutRegardToCaseAndAreAddedOnce)
+{
+    framework::CollectionCles c;
+    c.Add(0, QStringLiteral("HN"));
+    c.Add(7, QStringLiteral("prime été"));
+    EXPECT_EQ(c.Item(QStringLiteral("hn")), 0);
+    EXPECT_EQ(c.Item(QStringLiteral("PRIME ÉTÉ")), 7);
+    const auto errorOf = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const runtime::Error &e) {
+            return e.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(errorOf([&] { c.Add(1, QStringLiteral("Hn")); }), 457);
+    EXPECT_EQ(errorOf([&] { c.Item(QStringLiteral("HS25")); }), 5);
+    EXPECT_EQ(c.Count(), 2);
+    c.Clear();
+    EXPECT_FALSE(c.Contains(QStringLiteral("HN")));
 }

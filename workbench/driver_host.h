@@ -82,6 +82,8 @@ public:
     /// Makes step `step`'s row current with the whole row selected, scrolled into view among
     /// the grid's 15 visible rows.
     virtual void SelectionneEtape(qint16 step) = 0;
+    /// A step without a table on this path: its row shows 0 and 0 and no status picture.
+    virtual void AfficheEtapeSansTable(qint16 step) = 0;
     /// Shows the status picture of step `step`'s row.
     virtual void AfficheStatut(qint16 step, StatutEtape statut) = 0;
 

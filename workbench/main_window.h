@@ -108,6 +108,7 @@ public:
     void ReconstruitGrille() override;
     void VideCodeDossier() override;
     void SelectionneEtape(qint16 step) override;
+    void AfficheEtapeSansTable(qint16 step) override;
     void AfficheStatut(qint16 step, StatutEtape statut) override;
     void SauveParametres() override;
     void SetVerrouGrille(bool locked) override;

@@ -526,6 +526,17 @@ void FrmMenu::SelectionneEtape(qint16 step)
     grid_->SetVerrou(verrou);
 }
 
+void FrmMenu::AfficheEtapeSansTable(qint16 step)
+{
+    etapeValide(step);
+    const bool verrou = grid_->Verrou();
+    grid_->SetVerrou(true);
+    grid_->SetTextMatrix(step - 1, ColExistants, QStringLiteral("0"));
+    grid_->SetTextMatrix(step - 1, ColConvertis, QStringLiteral("0"));
+    grid_->SetImage(step - 1, QString());
+    grid_->SetVerrou(verrou);
+}
+
 void FrmMenu::AfficheStatut(qint16 step, StatutEtape statut)
 {
     etapeValide(step);

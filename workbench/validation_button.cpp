@@ -10,6 +10,7 @@
 #include "platform/files/paths.h"
 #include "platform/runtime/errors.h"
 #include "workbench/copy_drivers.h"
+#include "workbench/craftsman_driver.h"
 #include "workbench/main_window.h"
 #include "workbench/optional_copies.h"
 #include "workbench/step_driver.h"
@@ -102,12 +103,7 @@ void FrmMenu::lanceDriver()
                 ConversionEtapes(state_, *this);
             break;
         case FamilleQor: ConvertitDossierQor(state_, *this); break;
-        case FamilleSolane:
-            framework::Message(QStringLiteral("!#La conversion d'un dossier de ") +
-                                   libelleOrigine_ +
-                                   QStringLiteral(" n'est pas encore disponible."),
-                               Caption());
-            break;
+        case FamilleSolane: ConvertitDossierSol(state_, *this); break;
         default: break;
         }
     } catch (const runtime::Error &e) {

@@ -111,6 +111,13 @@ public:
     }
     void VideCodeDossier() override { valeurs.CodeDossier.clear(); }
     void SelectionneEtape(qint16 step) override { selections << step; }
+    void AfficheEtapeSansTable(qint16 step) override
+    {
+        sansTable << step;
+        existants.erase(step);
+        convertis.erase(step);
+        statuts.erase(step);
+    }
     void AfficheStatut(qint16 step, workbench::StatutEtape statut) override
     {
         statuts[step] = statut;
@@ -118,6 +125,7 @@ public:
     void SauveParametres() override { ++sauvegardes; }
 
     workbench::ValeursValidees valeurs;
+    QList<qint16> sansTable; // steps shown without a table
     std::optional<int> stopAt;
     std::optional<qint16> stopDuringStep;
 

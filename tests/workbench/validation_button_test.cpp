@@ -164,6 +164,34 @@ TEST(ValidationButton, ContractorIntoVantorRunsTheStepsAndSavesTheChoices)
     EXPECT_EQ(again.Saisie()(1).Value(), scene.donnees);
 }
 
+TEST(ValidationButton, CraftsmanFileRunsTheCraftsmanSequence)
+{
+    MenuScene scene;
+    editions::BuildTemplate(scene.programme + QStringLiteral("BaseFortem"), Edition::PlenarV9);
+    scene.MakeSource(Edition::SolaneV1);
+    scene.MakeDataFolder(Edition::PlenarV9);
+    FrmMenu &menu = scene.Open();
+    scene.Choose(menu.Origine(), QStringLiteral("a"));
+    scene.Choose(menu.Destination(), QStringLiteral("a"));
+    scene.Fill();
+    scene.box.answer({1});
+    menu.Bouton()(1).click();
+    ProcessEvents();
+
+    ASSERT_EQ(count(scene.box.texts(), Termine), 1) << scene.box.texts().join("|").toStdString();
+    EXPECT_TRUE(QFile::exists(scene.donnees + QStringLiteral("/NOUV1/Fortem.mdb")));
+    // The quotes of a Solane V1 file have no orders beside them: the row shows 0 and 0.
+    EXPECT_EQ(menu.Grid().TextMatrix(18, ColExistants), QStringLiteral("0"));
+    EXPECT_EQ(menu.Grid().TextMatrix(18, ColConvertis), QStringLiteral("0"));
+    EXPECT_EQ(menu.Grid().Image(18), QString());
+    // Article families are copied whole and counted in the new file.
+    EXPECT_GT(menu.State().TabEtapes[5].NbConv, 0);
+    EXPECT_EQ(menu.Grid().Image(4), QStringLiteral("COMPLET"));
+    EXPECT_TRUE(menu.Bouton()(1).Enabled());
+    EXPECT_FALSE(menu.RunEnCours());
+    EXPECT_FALSE(menu.State().BaseSource);
+}
+
 TEST(ValidationButton, AStopAnsweredDuringTheStepsDeliversNothing)
 {
     MenuScene scene;

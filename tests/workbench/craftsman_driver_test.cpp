@@ -1,0 +1,230 @@
+#include "workbench/craftsman_driver.h"
+
+#include "editions/company_files.h"
+#include "platform/runtime/errors.h"
+#include "support/fake_services.h"
+#include "support/temp_folder.h"
+#include "workbench/fake_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace
+{
+
+using editions::Edition;
+using workbench::StatutEtape;
+
+QStringList filesOf(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+std::map<QString, QByteArray> contentOf(const QString &folder)
+{
+    std::map<QString, QByteArray> content;
+    for (const QString &name : filesOf(folder)) {
+        QFile f(folder + QLatin1Char('/') + name);
+        content[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    return content;
+}
+
+int rowsOf(const QString &database, const QString &table)
+{
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database, {}, true);
+    const int n = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + table)->RecordCount();
+    db->Close();
+    return n;
+}
+
+/// A craftsman company file whose path holds blanks and an apostrophe, the three templates in
+/// the program folder and the run's values as the validation left them.
+class Scene
+{
+public:
+    testing_support::TempFolder tmp;
+    const QString source = tmp.path() + QStringLiteral("Anciens dossiers/L'atelier");
+    const QString donnees = tmp.path() + QStringLiteral("Données d'essai");
+    const QString nouveau = donnees + QStringLiteral("/NOUV/");
+    framework::RunState state;
+    testing_support::FakeMessageBox box;
+    testing_support::FakeWindow window{state};
+
+    Scene(Edition edition, qint16 destination, const editions::CompanyFileOptions &options = {})
+    {
+        QDir().mkpath(tmp.path() + QStringLiteral("Anciens dossiers"));
+        QDir().mkpath(donnees);
+        const editions::CompanyFile made = editions::BuildCompanyFile(source, edition, options);
+        editions::BuildTemplates(tmp.path());
+        state.SetProgramFolder(tmp.path());
+        state.CodeOrigine = editions::Code(edition);
+        state.FamilleOrigine = qint16(editions::Family::Solane);
+        state.VersionOrigine = made.version;
+        state.CodeDestination = destination;
+        window.valeurs = {source, donnees, QStringLiteral("NOUV"), QStringLiteral("A"),
+                          QStringLiteral("A"), false};
+    }
+    ~Scene() { runtime::Err().Clear(); }
+
+    QString base(const char *name) const { return nouveau + QString::fromLatin1(name); }
+    const framework::InfoEtape &etape(int i) const { return state.TabEtapes[size_t(i)]; }
+
+    void expectWoundDown() const
+    {
+        EXPECT_EQ(window.debuts, 1);
+        EXPECT_EQ(window.fins, 1);
+        EXPECT_FALSE(window.conversionEnCours);
+        EXPECT_TRUE(window.grilleARefaire);
+        EXPECT_FALSE(state.BaseSource);
+        EXPECT_FALSE(state.BaseCible);
+        EXPECT_EQ(filesOf(state.RepTravailQor), QStringList());
+    }
+};
+
+TEST(ConvertitDossierSol, BuildsTheNewCompanyFileOfEachDestination)
+{
+    struct Case {
+        const char *name;
+        Edition edition;
+        qint16 destination;
+        QStringList files;
+        QList<qint16> sansTable;     // steps this source has no table for
+        QList<qint16> enBloc;        // steps copied whole, counted in the new base
+        const char *baseName;
+    };
+    const Case cases[] = {
+        {"Solane V1 into Plenar V9",
+         Edition::SolaneV1,
+         22,
+         {"Date.Mdb", "Fortem.mdb", "PrmEdt.Mdb", "Ste.dat", "ste.ini"},
+         {2, 7, 8, 9, 10, 13, 15, 16, 17, 19, 20, 22, 23, 24, 25, 26, 28, 29, 30, 31, 33},
+         {5, 6, 11, 12},
+         "Fortem.mdb"},
+        {"Solane V7 into Vantor V9",
+         Edition::SolaneV7,
+         23,
+         {"Date.Mdb", "PrmEdt.Mdb", "Ste.dat", "Tecmo.mdb"},
+         {2, 6, 7, 8, 9, 10, 12, 15, 16, 17, 23, 24, 25, 26, 28, 29, 30, 31, 33},
+         {5},
+         "Tecmo.mdb"},
+        {"Edition Solane V8 into Edition Solane V9",
+         Edition::EditionSolaneV8,
+         21,
+         {"Date.Mdb", "PrmEdt.Mdb", "Ste.dat", "ste.ini.txt", "TecmoSol.mdb"},
+         {2, 6, 7, 8, 9, 10, 12, 15, 16, 17, 23, 24, 25, 26, 28, 29, 30, 31, 33},
+         {5, 11},
+         "TecmoSol.mdb"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(c.edition, c.destination);
+        const auto sourceBefore = contentOf(scene.source);
+
+        workbench::ConvertitDossierSol(scene.state, scene.window);
+
+        ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.shown.front().text.toStdString();
+        EXPECT_EQ(scene.box.shown.back().text,
+                  workbench::TexteConversionTerminee(scene.source + QLatin1Char('/'),
+                                                     scene.nouveau));
+        EXPECT_EQ(scene.box.shown.back().title, QStringLiteral("Conversion"));
+        QStringList expected = c.files;
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(filesOf(scene.nouveau), expected);
+        EXPECT_EQ(contentOf(scene.source), sourceBefore);
+
+        EXPECT_EQ(scene.window.sansTable, c.sansTable);
+        for (qint16 i : c.enBloc) {
+            SCOPED_TRACE(i);
+            EXPECT_GT(scene.etape(i).NbTot, 0);
+            EXPECT_GE(scene.etape(i).NbConv, scene.etape(i).NbTot);
+            EXPECT_EQ(scene.window.statuts[i], StatutEtape::Complet);
+        }
+        // Payment modes, due dates and wholesalers are copied record by record whatever the
+        // destination, the mode lines with the modes.
+        const QString base = scene.base(c.baseName);
+        for (qint16 i : {4, 27, 32}) {
+            EXPECT_GT(scene.etape(i).NbTot, 0) << i;
+            EXPECT_EQ(scene.etape(i).NbConv, scene.etape(i).NbTot) << i;
+        }
+        EXPECT_GT(rowsOf(base, QStringLiteral("FinancModeRegLig")), 0);
+        // The customers wait for their own conversion: nothing is shown as converted.
+        EXPECT_GT(scene.etape(14).NbTot, 0);
+        EXPECT_EQ(scene.etape(14).NbConv, 0);
+        EXPECT_EQ(scene.window.statuts[14], StatutEtape::Aucun);
+        scene.expectWoundDown();
+    }
+}
+
+TEST(ConvertitDossierSol, FailuresLeaveNoCompanyFile)
+{
+    struct Case {
+        const char *name;
+        qint16 destination;
+        std::function<void(Scene &)> spoil;
+        const char *title;
+        QStringList omitTables;
+    };
+    const Case cases[] = {
+        {"a source without payment modes", 22, [](Scene &) {}, "Estimation", {"FinancModeReg"}},
+        {"a template without its base",
+         21,
+         [](Scene &s) { QFile::remove(s.state.RepBaseSol + QStringLiteral("TecmoSol.mdb")); },
+         "Convertisseur Velmar Orvedra - (TP)"},
+        {"a source without its base", 23,
+         [](Scene &s) { QFile::remove(s.source + QStringLiteral("/TecmoSol.mdb")); },
+         "Convertisseur Velmar Orvedra - (TP)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        editions::CompanyFileOptions options;
+        options.omitTables = c.omitTables;
+        Scene scene(Edition::SolaneV7, c.destination, options);
+        c.spoil(scene);
+
+        workbench::ConvertitDossierSol(scene.state, scene.window);
+
+        ASSERT_EQ(scene.box.shown.size(), 1u);
+        EXPECT_EQ(scene.box.shown.front().title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(scene.box.shown.front().text.contains(QStringLiteral("Erreur ")));
+        EXPECT_FALSE(QDir(scene.nouveau).exists());
+        scene.expectWoundDown();
+    }
+}
+
+TEST(ConvertitDossierSol, AStopEndsTheRunBeforeItsNextStep)
+{
+    for (const qint16 destination : {qint16(22), qint16(23)}) {
+        SCOPED_TRACE(destination);
+        Scene scene(Edition::SolaneV7, destination);
+        scene.window.stopDuringStep = 18;
+
+        workbench::ConvertitDossierSol(scene.state, scene.window);
+
+        ASSERT_EQ(scene.box.shown.size(), 1u);
+        EXPECT_EQ(scene.box.shown.front().text, workbench::TexteConversionInterrompue);
+        EXPECT_EQ(scene.window.selections.back(), 18);
+        EXPECT_FALSE(scene.window.statuts.count(19));
+        // A staged Vantor V9 file is not delivered; a file built in place keeps what was done.
+        EXPECT_EQ(QDir(scene.nouveau).exists(), destination == 22);
+        scene.expectWoundDown();
+    }
+}
+
+TEST(RequeteCopieTable, QuotesThePathOfTheSourceFile)
+{
+    EXPECT_EQ(workbench::TexteRequeteCopieTable(QStringLiteral("ElementArt"),
+                                                QStringLiteral("/d/L'atelier/TecmoSol.mdb")),
+              QStringLiteral(
+                  "INSERT INTO ElementArt SELECT * FROM ElementArt IN '/d/L''atelier/TecmoSol.mdb'"));
+}
+
+} // namespace

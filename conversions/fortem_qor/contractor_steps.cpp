@@ -1,7 +1,20 @@
 #include "conversions/fortem_qor/contractor_steps.h"
 
+#include "conversions/fortem_qor/articles.h"
 #include "conversions/fortem_qor/company_settings.h"
 #include "conversions/fortem_qor/conversion_frame.h"
+#include "conversions/fortem_qor/customers.h"
+#include "conversions/fortem_qor/consumption_followup.h"
+#include "conversions/fortem_qor/job_sites.h"
+#include "conversions/fortem_qor/job_tasks.h"
+#include "conversions/fortem_qor/labour_followup.h"
+#include "conversions/fortem_qor/payments.h"
+#include "conversions/fortem_qor/payroll.h"
+#include "conversions/fortem_qor/sales_documents.h"
+#include "conversions/fortem_qor/standard_texts.h"
+#include "conversions/fortem_qor/suppliers.h"
+#include "conversions/fortem_qor/vat_payment_modes.h"
+#include "conversions/fortem_qor/works.h"
 #include "framework/dao_routines.h"
 #include "framework/utilities.h"
 #include "platform/runtime/conversions.h"
@@ -38,10 +51,6 @@ void copie(const QString &table, qint16 NumEtape, framework::RunState &state,
 
 } // namespace
 
-// A procedure whose table conversion is not built yet converts nothing: its row keeps the count
-// the driver gave it before the step (0), so the grid shows the step as not converted. The name
-// after each empty procedure is the conversion it will run.
-
 bool EtapeApplicable(qint16 NumEtape, const framework::RunState &state)
 {
     switch (NumEtape) {
@@ -68,20 +77,36 @@ void EtapeCivilites(qint16 NumEtape, framework::RunState &state)
     copie(QStringLiteral("CIVILITE"), NumEtape, state);
 }
 
-void EtapeTVA(qint16, framework::RunState &) {} // CopieTVA
+void EtapeTVA(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieTVA(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
 
 void EtapeModesReglement(qint16 NumEtape, framework::RunState &state)
 {
-    if (state.VersionOrigine >= VersionFinancier)
-        return; // CopieModesReglement
+    if (state.VersionOrigine >= VersionFinancier) {
+        if (basesOuvertes(state))
+            CopieModesReglement(NumEtape, *state.BaseSource, *state.BaseCible, state);
+        return;
+    }
     // Older files keep a code, a label and a term per mode; the code and the label go into the
     // financial module's modes, which documents and due dates refer to by code. The term has no
     // field of that name there and is left to the user.
     copie(QStringLiteral("ModeReglement"), NumEtape, state, QStringLiteral("FinancModeReg"));
 }
 
-void EtapeFamillesArticles(qint16, framework::RunState &) {} // CopieFamillesArticles
-void EtapeFamillesOuvrages(qint16, framework::RunState &) {} // CopieFamillesOuvrages
+void EtapeFamillesArticles(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieFamillesArticles(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
+
+void EtapeFamillesOuvrages(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieFamillesOuvrages(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
 
 void EtapeMetresType(qint16 NumEtape, framework::RunState &state)
 {
@@ -93,63 +118,113 @@ void EtapeLettresType(qint16 NumEtape, framework::RunState &state)
     copie(QStringLiteral("LettreType"), NumEtape, state);
 }
 
-void EtapeRubriquesPaye(qint16, framework::RunState &) {} // CopieRubriquesPaye
+void EtapeRubriquesPaye(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieRubriquesPaye(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
 
 void EtapeJournaux(qint16 NumEtape, framework::RunState &state)
 {
-    if (!EtapeApplicable(NumEtape, state))
-        return;
-    // CopieJournaux
+    if (EtapeApplicable(NumEtape, state) && basesOuvertes(state))
+        CopieJournaux(NumEtape, *state.BaseSource, *state.BaseCible, state);
 }
 
-void EtapeArticles(qint16, framework::RunState &) {} // CopieArticles
-void EtapeOuvrages(qint16, framework::RunState &) {} // CopieOuvrages
+void EtapeArticles(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieArticles(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
+
+void EtapeOuvrages(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieOuvrages(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
 
 void EtapeTextesTypes(qint16 NumEtape, framework::RunState &state)
 {
-    if (!EtapeApplicable(NumEtape, state))
-        return;
-    // CopieTextesTypes
+    if (EtapeApplicable(NumEtape, state) && basesOuvertes(state))
+        CopieTextesTypes(NumEtape, *state.BaseSource, *state.BaseCible, state);
 }
 
-void EtapeClients(qint16, framework::RunState &) {}      // CopieClients
-void EtapeFournisseurs(qint16, framework::RunState &) {} // CopieFournisseurs
+void EtapeClients(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieClients(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
+
+void EtapeFournisseurs(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieFournisseurs(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
 
 void EtapeTarifsFournisseurs(qint16 NumEtape, framework::RunState &state)
 {
     copie(QStringLiteral("ElementPrixAchat"), NumEtape, state);
 }
 
-void EtapeSalaries(qint16, framework::RunState &) {} // CopieSalaries
-void EtapeDevis(qint16, framework::RunState &) {}    // CopieDevis
+void EtapeSalaries(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieSalaries(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
+
+void EtapeDevis(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieDevis(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
 
 void EtapeCommandesClient(qint16 NumEtape, framework::RunState &state)
 {
     if (!EtapeApplicable(NumEtape, state))
         return;
-    // CopieCommandes
+    if (basesOuvertes(state))
+        CopieCommandes(NumEtape, *state.BaseSource, *state.BaseCible, state);
 }
 
 void EtapeBonsLivraison(qint16 NumEtape, framework::RunState &state)
 {
     if (!EtapeApplicable(NumEtape, state))
         return;
-    // CopieBonsLivraison
+    if (basesOuvertes(state))
+        CopieBonsLivraison(NumEtape, *state.BaseSource, *state.BaseCible, state);
 }
 
-void EtapeFactures(qint16, framework::RunState &) {} // CopieFactures
+void EtapeFactures(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieFactures(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
 
 void EtapeAcomptes(qint16 NumEtape, framework::RunState &state)
 {
-    if (!EtapeApplicable(NumEtape, state))
-        return;
-    // CopieAcomptes
+    if (EtapeApplicable(NumEtape, state) && basesOuvertes(state))
+        CopieAcomptes(NumEtape, *state.BaseSource, *state.BaseCible, state);
 }
 
-void EtapeCommandesFournisseurs(qint16, framework::RunState &) {} // CopieCommandesFournisseur
+void EtapeCommandesFournisseurs(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieCommandesFournisseur(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
+
 void EtapeVide(qint16, framework::RunState &) {}
-void EtapeFacturesFournisseurs(qint16, framework::RunState &) {} // CopieFacturesFournisseur
-void EtapeMouvementsStock(qint16, framework::RunState &) {}      // CopieMouvementsStock
+
+void EtapeFacturesFournisseurs(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieFacturesFournisseur(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
+
+
+void EtapeMouvementsStock(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieMouvementsStock(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
 
 namespace
 {
@@ -220,21 +295,36 @@ void EtapeEcheances(qint16 NumEtape, framework::RunState &state)
 
 void EtapeLiens(qint16 NumEtape, framework::RunState &state)
 {
-    if (!EtapeApplicable(NumEtape, state))
-        return;
-    // CopieLiens
+    if (EtapeApplicable(NumEtape, state) && basesOuvertes(state))
+        CopieLiens(NumEtape, *state.BaseSource, *state.BaseCible, state);
 }
 
 void EtapeReglements(qint16 NumEtape, framework::RunState &state)
 {
-    if (!EtapeApplicable(NumEtape, state))
-        return;
-    // CopieReglements
+    if (EtapeApplicable(NumEtape, state) && basesOuvertes(state))
+        CopieReglements(NumEtape, *state.BaseSource, *state.BaseCible, state);
 }
 
-void EtapeOrganisationChantiers(qint16, framework::RunState &) {} // CopieOrganisationChantiers
-void EtapeChantiers(qint16, framework::RunState &) {} // CopieChantiers, CopieSuiviConsommations
-void EtapeSuiviMainOeuvre(qint16, framework::RunState &) {} // CopieSuiviMainOeuvre
+void EtapeOrganisationChantiers(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieOrganisationChantiers(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
+
+void EtapeChantiers(qint16 NumEtape, framework::RunState &state)
+{
+    if (!basesOuvertes(state))
+        return;
+    // The follow-up conversions find the jobs in ChantierDef: the job sites come first.
+    CopieChantiers(NumEtape, *state.BaseSource, *state.BaseCible, state);
+    CopieSuiviConsommations(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
+
+void EtapeSuiviMainOeuvre(qint16 NumEtape, framework::RunState &state)
+{
+    if (basesOuvertes(state))
+        CopieSuiviMainOeuvre(NumEtape, *state.BaseSource, *state.BaseCible, state);
+}
 
 void EtapeGrossistes(qint16 NumEtape, framework::RunState &state)
 {

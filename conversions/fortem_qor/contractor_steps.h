@@ -4,10 +4,6 @@
 // row of the step table decides, from the source edition, the source data version or the row's
 // source table, whether the step applies, then runs the step's table conversion with the two open
 // databases of the run. The step driver runs the procedures of each row in order.
-//
-// Steps whose table conversion is not built yet convert nothing: their converted count stays at
-// what the driver set before the step, so the grid shows nothing converted against the source's
-// count.
 
 #include "framework/run_state.h"
 

@@ -20,6 +20,15 @@ void SansErreur(const std::function<void()> &f)
     runtime::Err().Clear();
 }
 
+void AbandonneSaisie(std::initializer_list<dao::Recordset *> recordsets)
+{
+    for (dao::Recordset *rs : recordsets)
+        SansErreur([&] {
+            if (rs && rs->EditMode() != dao::dbEditNone)
+                rs->CancelUpdate();
+        });
+}
+
 namespace
 {
 
@@ -78,7 +87,7 @@ Issue parcourt(const ConversionTable &conversion, dao::Recordset &src, dao::Reco
     while (!src.EOF() && !state.ConversionInterrompue) {
         try {
             dst.AddNew();
-            if (!toolkit::CopieEnreg(src, dst))
+            if (!(conversion.Copie ? conversion.Copie(src, dst) : toolkit::CopieEnreg(src, dst)))
                 return Issue::CopieEchouee;
             if (conversion.Regles)
                 conversion.Regles(src, dst);
@@ -90,10 +99,7 @@ Issue parcourt(const ConversionTable &conversion, dao::Recordset &src, dao::Reco
             if (e.number() != CleEnDouble)
                 throw;
             // The refused record is abandoned and not counted; the walk goes on.
-            SansErreur([&] {
-                if (dst.EditMode() != dao::dbEditNone)
-                    dst.CancelUpdate();
-            });
+            AbandonneSaisie({&dst});
         }
         progression.Avance();
         src.MoveNext();

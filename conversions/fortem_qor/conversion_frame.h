@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <utility>
 
 namespace fortem_qor
@@ -23,6 +24,10 @@ inline constexpr int CleEnDouble = 3022;
 /// Runs `f` with its errors ignored: the few statements whose failure the conversion passes
 /// over (a field that one edition lacks). The current error is left clear.
 void SansErreur(const std::function<void()> &f);
+
+/// Discards the record being added or edited in each recordset given (null ones skipped), as a
+/// refused save leaves it pending; errors ignored.
+void AbandonneSaisie(std::initializer_list<dao::Recordset *> recordsets);
 
 /// The counts of one conversion under its step: `n`, the step's converted count, starts from
 /// what earlier conversions of the step left; `i` counts the source records walked, saved or
@@ -67,8 +72,10 @@ struct ConversionTable {
     /// Opens the further recordsets the conversion needs, once both tables are open; the
     /// conversion owns them (they close with its scope).
     std::function<void(dao::Database &DbSrc, dao::Database &DbDst)> Ouvre;
-    /// The conversion's own field rules on the new record, after the copy by name and before
-    /// the save.
+    /// The record copy into the new record; false ends the conversion without a message of its
+    /// own. Empty: every field by name (CopieEnreg).
+    std::function<bool(dao::Recordset &src, dao::Recordset &dst)> Copie;
+    /// The conversion's own field rules on the new record, after the copy and before the save.
     std::function<void(dao::Recordset &src, dao::Recordset &dst)> Regles;
     /// Runs once the record is saved and before it is counted (the lines of a header).
     std::function<void(dao::Recordset &src, dao::Recordset &dst)> ApresEnregistrement;

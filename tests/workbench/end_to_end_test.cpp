@@ -3,6 +3,7 @@
 // files copied into Vantor V9 with their eligibility analysis.
 
 #include "framework/utilities.h"
+#include "platform/ini/private_profile.h"
 #include "support/fake_services.h"
 #include "workbench/copy_drivers.h"
 #include "workbench/menu_scene.h"
@@ -115,21 +116,21 @@ TEST(EndToEnd, ContractorFilesAreConvertedIntoVantor)
          "b",
          "Tecmora FORTEMAN V1.xx",
          "SOC1",
-         {2, 4, 7, 8, 27, 32}},
+         {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 17, 18, 21, 23, 25, 26, 27, 28, 29, 31, 32}},
         {"70000 and above",
          Edition::FortemanV7,
          std::nullopt,
          "n",
          "Tecmora FORTEMAN V7.xx",
          "SOC1",
-         {2, 7, 8, 27, 32}},
+         {2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23, 25, 26, 27, 31, 32}},
         {"a company folder with blanks and an apostrophe",
          Edition::FortemanV7,
          std::nullopt,
          "n",
          "Tecmora FORTEMAN V7.xx",
          "L'atelier de Jean",
-         {2, 7, 8, 27, 32}},
+         {2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23, 25, 26, 27, 31, 32}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +185,14 @@ TEST(EndToEnd, ContractorFilesAreConvertedIntoVantor)
                                               "Soc <> '' OR TypeFicTrans <> 'F'")),
                   0);
         EXPECT_EQ(rowsOf(base, QStringLiteral("SELECT * FROM CorresPaye WHERE CodePaye <> ''")), 0);
-        EXPECT_EQ(rowsOf(base, QStringLiteral("SELECT * FROM CorresPaye")), 1);
+        // The payroll step numbers the 7 hour categories and the 20 payroll items afresh.
+        EXPECT_EQ(rowsOf(base, QStringLiteral("SELECT * FROM CorresPaye")), 27);
+
+        // The company's default VAT code comes from the source INI of its edition.
+        QString codeTVA;
+        ini::GetPrivateProfileString(QStringLiteral("TVA"), QStringLiteral("Code par défaut"),
+                                     QString(), codeTVA, 50, nouveau + QStringLiteral("/Ste.ini"));
+        EXPECT_EQ(codeTVA, QStringLiteral("2"));
 
         // Migrel.Ini keeps the run's editions and folders.
         EXPECT_EQ(framework::LitIni(state, QStringLiteral("Logiciel"), QStringLiteral("Origine")),

@@ -227,7 +227,11 @@ TEST(ConversionEtapes, ConvertsEveryStepAndDeliversTheCompanyFile)
         const QString base = scene.nouveau + QStringLiteral("Tecmo.mdb");
         EXPECT_EQ(column(base, "DefSteFinancier", "Dossier"), QStringList());
         EXPECT_EQ(column(base, "DefStePaye", "Soc"), QStringList());
-        EXPECT_EQ(column(base, "CorresPaye", "CodePaye"), QStringList{""});
+        // The payroll step rebuilds the correspondence; the clean-up empties its payroll codes.
+        const QStringList codesPaye = column(base, "CorresPaye", "CodePaye");
+        EXPECT_EQ(codesPaye.size(), 27);
+        for (const QString &value : codesPaye)
+            EXPECT_EQ(value, QString());
         for (const char *field : {"Rep", "Soc"})
             for (const QString &value : column(base, "DefSteCompta", field))
                 EXPECT_EQ(value, QString());

@@ -127,20 +127,14 @@ TEST_F(ContractorSteps, OldPaymentModesKeepTheirCodeAndLabel)
     EXPECT_EQ(state.TabEtapes[4].NbConv, 1);
 }
 
-TEST_F(ContractorSteps, StepsWithoutTheirConversionReportNothingConverted)
+TEST_F(ContractorSteps, Step24ConvertsNothingWhateverTheSourceHolds)
 {
-    // Every step but those served by the whole-table copy and the company settings, with a
-    // source that has records: the row must keep showing nothing converted.
-    const qint16 notBuilt[] = {3,  4,  5,  6,  9,  10, 11, 12, 13, 14, 15, 17, 18,
-                               19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30, 31};
     state.CodeOrigine = PlenarV9;
-    state.VersionOrigine = 90000; // step 4 then waits for its own conversion
-    for (qint16 step : notBuilt) {
-        state.TabEtapes[size_t(step)].NomTable = QStringLiteral("T");
-        runStep(step, 5);
-        EXPECT_EQ(state.TabEtapes[size_t(step)].NbConv, 0) << step;
-        EXPECT_EQ(state.TabEtapes[size_t(step)].NbTot, 5) << step;
-    }
+    state.VersionOrigine = 90000;
+    state.TabEtapes[24].NomTable = QStringLiteral("T");
+    runStep(24, 5);
+    EXPECT_EQ(state.TabEtapes[24].NbConv, 0);
+    EXPECT_EQ(state.TabEtapes[24].NbTot, 5);
     EXPECT_EQ(dst().TableDefs().Count(), 0);
     EXPECT_TRUE(box.shown.empty());
 }

@@ -1,0 +1,166 @@
+#include "conversions/fortem_qor/vat_payment_modes.h"
+
+#include "conversions/fortem_qor/company_settings.h"
+#include "conversions/fortem_qor/conversion_frame.h"
+#include "framework/dao_routines.h"
+#include "framework/services.h"
+#include "platform/ini/private_profile.h"
+#include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
+#include "toolkit/record_copy.h"
+
+#include <memory>
+
+namespace fortem_qor
+{
+
+namespace
+{
+
+using runtime::Variant;
+
+/// Forteman V4 is the first edition whose company INI is named Ste.Ini.txt.
+constexpr qint16 CodeFortemanV4 = 8;
+
+std::unique_ptr<dao::Recordset> table(dao::Database &db, const QString &name)
+{
+    return framework::OuvreTable(db, {Variant(name)});
+}
+
+/// Carries the company's default VAT code from the source company INI into the staged one.
+void copieCodeTVAParDefaut(const framework::RunState &state)
+{
+    const QString source =
+        state.CheminOrigine + (state.CodeOrigine < CodeFortemanV4 ? QStringLiteral("Ste.Ini")
+                                                                  : QStringLiteral("Ste.Ini.txt"));
+    const QString section = QStringLiteral("TVA");
+    const QString cle = QStringLiteral("Code par défaut");
+    QString code;
+    ini::GetPrivateProfileString(section, cle, QStringLiteral("0"), code, 50, source);
+    const QString cible = state.RepTravailQor + NomSteIni;
+    // Documents created in the new company file take this code; losing it is a failure.
+    if (!ini::WritePrivateProfileString(section, cle, code, cible))
+        runtime::Raise(runtime::err::PathFileAccess, cible);
+}
+
+/// The rates loop on open recordsets. False when a record copy fails; the engine's errors
+/// other than a duplicate key reach the caller.
+bool copieTaux(dao::Recordset &src, dao::Recordset &dst, qint16 NumEtape,
+               framework::RunState &state)
+{
+    Progression progression(state, NumEtape);
+    framework::Progress &menu = *state.FrmMenu;
+    // One up: the exempt rate of code 0, which is not carried, counts among the converted.
+    qint32 n = menu.NbConv(NumEtape) + 1;
+
+    src.SetIndex(QStringLiteral("Code"));
+    dst.SetIndex(QStringLiteral("Code"));
+    // The rates from code 1 on: code 0 is the exempt rate, not carried.
+    if (!framework::Cherche(&src, QStringLiteral(">"), {Variant(qint32(0))}))
+        return true;
+    while (!src.EOF() && !state.ConversionInterrompue) {
+        try {
+            if (framework::Cherche(&dst, QStringLiteral("="), {src.Fields("Code").Value()}))
+                dst.Edit();
+            else
+                dst.AddNew();
+            if (!toolkit::CopieEnreg(src, dst))
+                return false;
+            if (state.VersionOrigine >= VersionCompteVenteTVA)
+                dst.Fields("CompteF").SetValue(src.Fields("CompteVenteF").Value());
+            framework::MiseAJour(dst);
+            ++n;
+            menu.NbConvertis(NumEtape, n);
+        } catch (const runtime::Error &e) {
+            if (e.number() != CleEnDouble)
+                throw;
+            AbandonneSaisie({&dst});
+        }
+        progression.Avance();
+        src.MoveNext();
+    }
+    return true;
+}
+
+/// A mode's lines, from the first whose key is at or after the mode's code. A line that the
+/// record copy cannot write ends the lines; the engine's errors reach the caller, the pending
+/// line dropped.
+void copieLignes(const QString &code, dao::Recordset &lignesSrc, dao::Recordset &lignesDst)
+{
+    if (!framework::Cherche(&lignesSrc, QStringLiteral(">="), {Variant(code)}))
+        return;
+    // Keys match without regard to case, as the engine's index compares them.
+    const auto duMode = [&] {
+        return runtime::CStr(lignesSrc.Fields("Code").Value()).compare(code, Qt::CaseInsensitive) ==
+               0;
+    };
+    try {
+        while (!lignesSrc.EOF() && duMode()) {
+            lignesDst.AddNew();
+            if (!toolkit::CopieEnreg(lignesSrc, lignesDst)) {
+                AbandonneSaisie({&lignesDst});
+                return;
+            }
+            framework::MiseAJour(lignesDst);
+            lignesSrc.MoveNext();
+        }
+    } catch (const runtime::Error &) {
+        AbandonneSaisie({&lignesDst});
+        throw;
+    }
+}
+
+} // namespace
+
+bool CopieTVA(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
+              framework::RunState &state)
+{
+    std::unique_ptr<dao::Recordset> src;
+    std::unique_ptr<dao::Recordset> dst;
+    bool resultat = false;
+    try {
+        src = table(DbSrc, QStringLiteral("TVA"));
+        dst = table(DbDst, QStringLiteral("TVA"));
+        if (copieTaux(*src, *dst, NumEtape, state)) {
+            copieCodeTVAParDefaut(state);
+            resultat = true;
+        }
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        framework::AfficheErreur(TitreTVA);
+        resultat = false;
+    }
+    framework::FermeTable(dst);
+    framework::FermeTable(src);
+    return resultat;
+}
+
+bool CopieModesReglement(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
+                         framework::RunState &state)
+{
+    std::unique_ptr<dao::Recordset> lignesSrc;
+    std::unique_ptr<dao::Recordset> lignesDst;
+    QString code;
+
+    ConversionTable conversion;
+    conversion.Titre = TitreModesReglement;
+    conversion.TableSource = QStringLiteral("FinancModeReg");
+    conversion.Ouvre = [&](dao::Database &src, dao::Database &dst) {
+        lignesSrc = table(src, QStringLiteral("FinancModeRegLig"));
+        lignesSrc->SetIndex(QStringLiteral("CodeLig"));
+        lignesDst = table(dst, QStringLiteral("FinancModeRegLig"));
+    };
+    conversion.Regles = [&](dao::Recordset &src, dao::Recordset &) {
+        code = runtime::CStr(src.Fields("Code").Value());
+    };
+    // A duplicate line reaches the frame, which abandons the mode uncounted.
+    conversion.ApresEnregistrement = [&](dao::Recordset &, dao::Recordset &) {
+        copieLignes(code, *lignesSrc, *lignesDst);
+    };
+    const bool resultat = ConvertitTable(conversion, NumEtape, DbSrc, DbDst, state);
+    framework::FermeTable(lignesDst);
+    framework::FermeTable(lignesSrc);
+    return resultat;
+}
+
+} // namespace fortem_qor

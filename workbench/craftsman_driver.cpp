@@ -1,6 +1,7 @@
 #include "workbench/craftsman_driver.h"
 
 #include "conversions/solane/craftsman_conversions.h"
+#include "conversions/solane/table_copy_statement.h"
 #include "framework/dao_routines.h"
 #include "framework/services.h"
 #include "platform/files/files.h"
@@ -24,6 +25,7 @@ namespace
 using runtime::Variant;
 using solane::DestinationEditionSolane;
 using solane::DestinationVantor;
+using solane::RequeteCopieTable;
 
 /// Source editions from which a craftsman file has standard texts, orders, delivery notes and
 /// down payments, and no longer separate works and work families.
@@ -203,19 +205,6 @@ bool poseFichiers(framework::RunState &state, const Gabarit &g, const QString &s
 }
 
 } // namespace
-
-QString TexteRequeteCopieTable(const QString &table, const QString &source)
-{
-    QString chemin = source;
-    chemin.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" SELECT * FROM ") + table +
-           QStringLiteral(" IN '") + chemin + QLatin1Char('\'');
-}
-
-void RequeteCopieTable(dao::Database &DbSrc, dao::Database &DbDst, const QString &table)
-{
-    DbDst.Execute(TexteRequeteCopieTable(table, DbSrc.Name()));
-}
 
 bool ConvertitTablesSolane(framework::RunState &state, DriverHost &host, dao::Database &DbSrc,
                            dao::Database &DbDst)

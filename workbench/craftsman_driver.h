@@ -18,15 +18,6 @@ namespace workbench
 /// The suffix of the craftsman driver's error title (after the window's caption).
 inline const QString SuffixeTitreSolane = QStringLiteral(" - (TP)");
 
-/// The append statement that copies every row of table `table` of the source file (named by
-/// `DbSrc.Name()`) into the table of the same name of `DbDst`, field by name. The path is
-/// written as a quoted literal with its quotes doubled.
-QString TexteRequeteCopieTable(const QString &table, const QString &source);
-
-/// Runs TexteRequeteCopieTable on `DbDst`: rows the destination refuses (a duplicate key) are
-/// left out without an error, rows it holds already stay. Errors reach the caller.
-void RequeteCopieTable(dao::Database &DbSrc, dao::Database &DbDst, const QString &table);
-
 /// The step sequence of the craftsman path over the open bases: names each step's source table
 /// for the source edition, counts it into the grid (NbTot), runs the step's operation for
 /// state.CodeDestination and shows the step's status picture. Steps without a table show 0 and

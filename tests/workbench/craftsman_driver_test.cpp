@@ -219,12 +219,4 @@ TEST(ConvertitDossierSol, AStopEndsTheRunBeforeItsNextStep)
     }
 }
 
-TEST(RequeteCopieTable, QuotesThePathOfTheSourceFile)
-{
-    EXPECT_EQ(workbench::TexteRequeteCopieTable(QStringLiteral("ElementArt"),
-                                                QStringLiteral("/d/L'atelier/TecmoSol.mdb")),
-              QStringLiteral(
-                  "INSERT INTO ElementArt SELECT * FROM ElementArt IN '/d/L''atelier/TecmoSol.mdb'"));
-}
-
 } // namespace

@@ -70,7 +70,7 @@ void videDossier(const QString &folder)
     }
 }
 
-/// Copies the staged files into the new company folder. On failure shows why, takes back what it
+/// Moves the staged files into the new company folder. On failure shows why, takes back what it
 /// delivered and gives False.
 template <size_t N>
 bool livre(const QString &stage, const QString &nouveau, const FichierLivre (&fichiers)[N])
@@ -91,7 +91,14 @@ bool livre(const QString &stage, const QString &nouveau, const FichierLivre (&fi
                 break;
             }
             const QString destination = nouveau + texte(f.nom);
-            files::FileCopy(source, destination);
+            // Moved where the two folders share a file system (the staged copy is not needed
+            // afterwards), copied otherwise.
+            try {
+                files::Name(files::ResolveNoCase(source), destination);
+            } catch (const runtime::Error &) {
+                runtime::Err().Clear();
+                files::FileCopy(source, destination);
+            }
             livres << destination;
         }
     } catch (const runtime::Error &e) {

@@ -5,9 +5,6 @@
 // and new bases. Each reports through state.FrmMenu: the step's converted count, the bar, the
 // stop flag before every record; a duplicate key skips the record; another error is shown under
 // "Copie <label>" and ends the conversion. The result is not read by the sequence.
-//
-// A conversion whose rules are still to come converts nothing: its step then keeps the converted
-// count 0 that the sequence gave it, and the grid shows the step as not converted.
 
 #include "framework/run_state.h"
 #include "platform/dao/dao.h"

@@ -1,6 +1,7 @@
 #include "workbench/craftsman_driver.h"
 
 #include "editions/company_files.h"
+#include "platform/files/text_file.h"
 #include "platform/runtime/errors.h"
 #include "support/fake_services.h"
 #include "support/temp_folder.h"
@@ -70,6 +71,9 @@ public:
         state.FamilleOrigine = qint16(editions::Family::Solane);
         state.VersionOrigine = made.version;
         state.CodeDestination = destination;
+        // The folders as the validation leaves them.
+        state.CheminOrigine = source + QLatin1Char('/');
+        state.CheminNouveauDossier = nouveau;
         window.valeurs = {source, donnees, QStringLiteral("NOUV"), QStringLiteral("A"),
                           QStringLiteral("A"), false};
     }
@@ -112,9 +116,16 @@ TEST(ConvertitDossierSol, BuildsTheNewCompanyFileOfEachDestination)
         {"Solane V7 into Vantor V9",
          Edition::SolaneV7,
          23,
-         {"Date.Mdb", "PrmEdt.Mdb", "Ste.dat", "Tecmo.mdb"},
+         {"Date.Mdb", "PrmEdt.Mdb", "Ste.dat", "Ste.ini", "Tecmo.mdb"},
          {2, 6, 7, 8, 9, 10, 12, 15, 16, 17, 23, 24, 25, 26, 28, 29, 30, 31, 33},
          {5},
+         "Tecmo.mdb"},
+        {"Solane V1 into Vantor V9",
+         Edition::SolaneV1,
+         23,
+         {"Date.Mdb", "PrmEdt.Mdb", "Ste.dat", "Ste.ini", "Tecmo.mdb"},
+         {2, 7, 8, 9, 10, 13, 15, 16, 17, 19, 20, 22, 23, 24, 25, 26, 28, 29, 30, 31, 33},
+         {5, 6},
          "Tecmo.mdb"},
         {"Edition Solane V8 into Edition Solane V9",
          Edition::EditionSolaneV8,
@@ -156,10 +167,42 @@ TEST(ConvertitDossierSol, BuildsTheNewCompanyFileOfEachDestination)
             EXPECT_EQ(scene.etape(i).NbConv, scene.etape(i).NbTot) << i;
         }
         EXPECT_GT(rowsOf(base, QStringLiteral("FinancModeRegLig")), 0);
-        // The customers wait for their own conversion: nothing is shown as converted.
-        EXPECT_GT(scene.etape(14).NbTot, 0);
-        EXPECT_EQ(scene.etape(14).NbConv, 0);
-        EXPECT_EQ(scene.window.statuts[14], StatutEtape::Aucun);
+        // Standard texts, customers, orders, delivery notes and down payments are copied record
+        // by record: every sample record is converted.
+        for (qint16 i : {13, 14, 19, 20, 22}) {
+            if (c.sansTable.contains(i))
+                continue;
+            SCOPED_TRACE(i);
+            EXPECT_GT(scene.etape(i).NbTot, 0);
+            EXPECT_EQ(scene.etape(i).NbConv, scene.etape(i).NbTot);
+            EXPECT_EQ(scene.window.statuts[i], StatutEtape::Complet);
+        }
+        // The VAT rates show one more than the rates written; a file built in place takes the
+        // company settings, its Ste.dat naming the company, its quotes and invoices.
+        EXPECT_EQ(scene.etape(3).NbConv, scene.etape(3).NbTot + 1);
+        if (c.destination != 23) {
+            EXPECT_EQ(files::ReadLines(scene.nouveau + QStringLiteral("Ste.dat")).value(0),
+                      QStringLiteral("Plomberie Blanc"));
+            for (qint16 i : {1, 18, 21}) {
+                SCOPED_TRACE(i);
+                EXPECT_GT(scene.etape(i).NbTot, 0);
+                EXPECT_EQ(scene.etape(i).NbConv, scene.etape(i).NbTot);
+                EXPECT_EQ(scene.window.statuts[i], StatutEtape::Complet);
+            }
+        } else {
+            // The company settings, articles, works, quotes and invoices are rebuilt in the
+            // small-business layout, every one of them; the delivered Ste.dat names the company.
+            EXPECT_EQ(files::ReadLines(scene.nouveau + QStringLiteral("Ste.dat")).value(0),
+                      QStringLiteral("Plomberie Blanc"));
+            for (qint16 i : {1, 11, 12, 18, 21}) {
+                if (c.sansTable.contains(i))
+                    continue;
+                SCOPED_TRACE(i);
+                EXPECT_GT(scene.etape(i).NbTot, 0);
+                EXPECT_EQ(scene.etape(i).NbConv, scene.etape(i).NbTot);
+                EXPECT_EQ(scene.window.statuts[i], StatutEtape::Complet);
+            }
+        }
         scene.expectWoundDown();
     }
 }

@@ -1,0 +1,189 @@
+#include "conversions/solane/company_settings_sol.h"
+
+#include "conversions/fortem_qor/company_settings.h"
+#include "conversions/fortem_qor/conversion_frame.h"
+#include "conversions/solane/quotes_invoices.h"
+#include "framework/dao_routines.h"
+#include "framework/services.h"
+#include "platform/files/text_file.h"
+#include "platform/ini/private_profile.h"
+#include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
+#include "toolkit/record_copy.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace solane
+{
+
+namespace
+{
+
+using fortem_qor::Progression;
+using runtime::Variant;
+
+/// The Solane V6 edition, whose files the new editions read as data version 6.0.00.
+constexpr qint16 CodeSolaneV6 = 16;
+
+std::unique_ptr<dao::Recordset> table(dao::Database &db, const QString &name)
+{
+    return framework::OuvreTable(db, {Variant(name)});
+}
+
+/// A folder of the run that the validation sets; without it a file would land in (or be read
+/// from) whatever folder the process runs in.
+const QString &dossierValide(const QString &dossier)
+{
+    if (dossier.isEmpty())
+        runtime::Raise(runtime::err::PathNotFound);
+    return dossier;
+}
+
+/// The new company file's Ste.Dat: the company's name, then the template's version line and
+/// edition line. The template is read first, so that a short or missing one leaves the file the
+/// driver laid there whole.
+void ecritSteDat(const framework::RunState &state, const QString &raisonSociale)
+{
+    files::TextReader modele(state.RepBaseFortem + NomModeleSteDat);
+    modele.LineInput();
+    QString version = modele.LineInput();
+    const QString edition = modele.LineInput();
+    if (state.CodeOrigine == CodeSolaneV6) {
+        const qsizetype deuxPoints = version.indexOf(QLatin1Char(':'));
+        version =
+            (deuxPoints < 0 ? QString() : version.left(deuxPoints + 1)) + VersionDonneesSolaneV6;
+    }
+    files::TextWriter steDat(dossierValide(state.CheminNouveauDossier) + fortem_qor::NomSteDat);
+    steDat.PrintLine(raisonSociale);
+    steDat.PrintLine(version);
+    steDat.PrintLine(edition);
+    steDat.Close();
+}
+
+/// The settings record and Ste.Dat on recordsets the caller owns and closes. False when the
+/// record copy fails; the engine's errors reach the caller.
+bool convertitRenseignements(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
+                             framework::RunState &state, std::unique_ptr<dao::Recordset> &src,
+                             std::unique_ptr<dao::Recordset> &dst)
+{
+    Progression progression(state, NumEtape);
+    src = table(DbSrc, QStringLiteral("DefSte"));
+    DbDst.Execute(QStringLiteral("Delete * From DefSte"));
+    dst = table(DbDst, QStringLiteral("DefSte"));
+
+    // No emptiness test: a company file without its company record is an error.
+    src->MoveFirst();
+    dst->AddNew();
+    if (!toolkit::CopieEnreg(*src, *dst))
+        return false;
+    dst->Fields(QStringLiteral("DossierEuro")).SetValue(true);
+    dst->Fields(QStringLiteral("valeurEuro")).SetValue(TauxEuro);
+    framework::MiseAJour(*dst);
+
+    const Variant rs = src->Fields(QStringLiteral("Rs")).Value();
+    ecritSteDat(state, rs.isNull() ? QString() : runtime::CStr(rs));
+
+    progression.Converti();
+    progression.Avance();
+    return true;
+}
+
+/// Carries the company's default VAT code from the source company INI into the staged one.
+void copieCodeTVAParDefaut(const framework::RunState &state)
+{
+    const QString section = QStringLiteral("TVA");
+    const QString cle = QStringLiteral("Code par défaut");
+    QString code;
+    ini::GetPrivateProfileString(section, cle, QStringLiteral("0"), code, 50,
+                                 dossierValide(state.CheminOrigine) + fortem_qor::NomSteIni);
+    const QString cible = state.RepTravailQor + fortem_qor::NomSteIni;
+    // Documents created in the new company file take this code; losing it is a failure.
+    if (!ini::WritePrivateProfileString(section, cle, code, cible))
+        runtime::Raise(runtime::err::PathFileAccess, cible);
+}
+
+/// The rates loop on open recordsets. False when a record copy fails; the engine's errors
+/// other than a duplicate key reach the caller.
+bool copieTaux(dao::Recordset &src, dao::Recordset &dst, qint16 NumEtape,
+               framework::RunState &state)
+{
+    Progression progression(state, NumEtape);
+    framework::Progress &menu = *state.FrmMenu;
+    // The step has always shown one more than the rates written.
+    qint32 n = menu.NbConv(NumEtape) + 1;
+
+    src.SetIndex(QStringLiteral("Code"));
+    dst.SetIndex(QStringLiteral("Code"));
+    if (!framework::Cherche(&src, QStringLiteral(">="), {Variant(qint16(0))}))
+        return true;
+    while (!src.EOF() && !state.ConversionInterrompue) {
+        try {
+            if (framework::Cherche(&dst, QStringLiteral("="), {src.Fields("Code").Value()}))
+                dst.Edit();
+            else
+                dst.AddNew();
+            if (!toolkit::CopieEnreg(src, dst))
+                return false;
+            framework::MiseAJour(dst);
+            ++n;
+            menu.NbConvertis(NumEtape, n);
+        } catch (const runtime::Error &e) {
+            if (e.number() != fortem_qor::CleEnDouble)
+                throw;
+            fortem_qor::AbandonneSaisie({&dst});
+        }
+        progression.Avance();
+        src.MoveNext();
+    }
+    return true;
+}
+
+} // namespace
+
+bool CopieRenseignementsSol(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
+                            framework::RunState &state)
+{
+    std::unique_ptr<dao::Recordset> src;
+    std::unique_ptr<dao::Recordset> dst;
+    bool resultat = false;
+    try {
+        resultat = convertitRenseignements(NumEtape, DbSrc, DbDst, state, src, dst);
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        framework::AfficheErreur(TitreRenseignementsSol);
+        resultat = false;
+    }
+    framework::FermeTable(dst);
+    framework::FermeTable(src);
+    return resultat;
+}
+
+bool CopieTVASol(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
+                 framework::RunState &state)
+{
+    std::unique_ptr<dao::Recordset> src;
+    std::unique_ptr<dao::Recordset> dst;
+    bool resultat = false;
+    try {
+        src = table(DbSrc, QStringLiteral("TVA"));
+        dst = table(DbDst, QStringLiteral("TVA"));
+        if (copieTaux(*src, *dst, NumEtape, state)) {
+            // Built in place, an Edition Solane V9 or Plenar V9 file has the source's own INI,
+            // key included; only a staged Vantor V9 file gets its INI from the conversions.
+            if (state.CodeDestination == DestinationVantor)
+                copieCodeTVAParDefaut(state);
+            resultat = true;
+        }
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        framework::AfficheErreur(TitreTVASol);
+        resultat = false;
+    }
+    framework::FermeTable(dst);
+    framework::FermeTable(src);
+    return resultat;
+}
+
+} // namespace solane

@@ -25,18 +25,6 @@ std::unique_ptr<dao::Recordset> table(dao::Database &db, const QString &name)
     return framework::OuvreTable(db, {Variant(name)});
 }
 
-/// The staged Ste.Dat: the template's lines, the first replaced by the company's name.
-void ecritSteDat(const framework::RunState &state, const QString &raisonSociale)
-{
-    files::TextReader modele(state.RepBaseQor + QStringLiteral("TECMO") + QStringLiteral(".Dat"));
-    files::TextWriter steDat(state.RepTravailQor + NomSteDat);
-    modele.LineInput();
-    steDat.PrintLine(raisonSociale);
-    while (!modele.AtEnd())
-        steDat.PrintLine(modele.LineInput());
-    steDat.Close();
-}
-
 /// The parts in order, on recordsets the caller owns and closes. False when a record copy
 /// fails (it has shown its own error, if any); the engine's errors reach the caller.
 bool convertit(Progression &progression, dao::Database &DbSrc, dao::Database &DbDst,
@@ -65,7 +53,7 @@ bool convertit(Progression &progression, dao::Database &DbSrc, dao::Database &Db
     framework::MiseAJour(*dst);
 
     const Variant rs = src->Fields("Rs").Value();
-    ecritSteDat(state, rs.isNull() ? QString() : runtime::CStr(rs));
+    EcritSteDatVantor(state, rs.isNull() ? QString() : runtime::CStr(rs));
 
     framework::FermeTable(dst);
     framework::FermeTable(src);
@@ -88,9 +76,32 @@ bool convertit(Progression &progression, dao::Database &DbSrc, dao::Database &Db
 
     framework::FermeTable(dst);
     framework::FermeTable(src);
+    EcritHeuresSupVantor(DbSrc, DbDst, state);
+
+    progression.Converti();
+    progression.Avance();
+    return true;
+}
+
+} // namespace
+
+void EcritSteDatVantor(const framework::RunState &state, const QString &raisonSociale)
+{
+    files::TextReader modele(state.RepBaseQor + QStringLiteral("TECMO") + QStringLiteral(".Dat"));
+    files::TextWriter steDat(state.RepTravailQor + NomSteDat);
+    modele.LineInput();
+    steDat.PrintLine(raisonSociale);
+    while (!modele.AtEnd())
+        steDat.PrintLine(modele.LineInput());
+    steDat.Close();
+}
+
+void EcritHeuresSupVantor(dao::Database &DbSrc, dao::Database &DbDst,
+                          const framework::RunState &state)
+{
     DbDst.Execute(QStringLiteral("Delete *  From HeureSup"));
-    dst = table(DbDst, QStringLiteral("HeureSup"));
-    src = table(DbSrc, QStringLiteral("DefSte"));
+    std::unique_ptr<dao::Recordset> dst = table(DbDst, QStringLiteral("HeureSup"));
+    std::unique_ptr<dao::Recordset> src = table(DbSrc, QStringLiteral("DefSte"));
     src->MoveFirst();
     dst->AddNew();
     dst->Fields("HeuresParJour").SetValue(src->Fields("NHJ").Value());
@@ -102,6 +113,8 @@ bool convertit(Progression &progression, dao::Database &DbSrc, dao::Database &Db
         dst->Fields(QStringLiteral("Taux") + rang).SetValue(Variant(taux[k]));
     }
     framework::MiseAJour(*dst);
+    framework::FermeTable(dst);
+    framework::FermeTable(src);
 
     // The overtime week ends on Friday; the leading blank is what the editions write.
     const QString ini = state.RepTravailQor + NomSteIni;
@@ -109,13 +122,7 @@ bool convertit(Progression &progression, dao::Database &DbSrc, dao::Database &Db
                                         QStringLiteral("DernierJourSemaine"), QStringLiteral(" 5"),
                                         ini))
         runtime::Raise(runtime::err::PathFileAccess, ini);
-
-    progression.Converti();
-    progression.Avance();
-    return true;
 }
-
-} // namespace
 
 bool CopieRenseignements(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
                          framework::RunState &state)

@@ -21,6 +21,17 @@ inline const QString TitreRenseignements = QStringLiteral("Copie Renseignements 
 inline const QString NomSteDat = QStringLiteral("Ste.Dat");
 inline const QString NomSteIni = QStringLiteral("Ste.Ini");
 
+/// Writes the staged Ste.Dat of a Vantor V9 file: the template state.RepBaseQor + "TECMO.Dat"
+/// with its first line replaced by `raisonSociale`. Errors reach the caller.
+void EcritSteDatVantor(const framework::RunState &state, const QString &raisonSociale);
+
+/// The weekly overtime settings of a new Vantor V9 file: HeureSup emptied, then one record with
+/// HeuresParJour = NHJ of the first source DefSte record, ceilings 40, 45, 48, 52 and rates 25,
+/// 50, 75, 100; and " 5" under [HeureSupplementaire] DernierJourSemaine of the staged Ste.Ini
+/// (error 75 when it cannot be written). Other errors reach the caller.
+void EcritHeuresSupVantor(dao::Database &DbSrc, dao::Database &DbDst,
+                          const framework::RunState &state);
+
 /// Converts the company settings of `DbSrc` into `DbDst` under step `NumEtape`:
 /// - DefSte: emptied, the source's user-added fields created, then one record copied by name
 ///   from the first source record, with FgDiv = FgF, BenF, BenMO, BenMat, BenDiv and BenSST =

@@ -27,61 +27,6 @@ std::unique_ptr<dao::Recordset> table(dao::Database &db, const QString &name)
     return framework::OuvreTable(db, {Variant(name)});
 }
 
-/// Carries the company's default VAT code from the source company INI into the staged one.
-void copieCodeTVAParDefaut(const framework::RunState &state)
-{
-    const QString source =
-        state.CheminOrigine + (state.CodeOrigine < CodeFortemanV4 ? QStringLiteral("Ste.Ini")
-                                                                  : QStringLiteral("Ste.Ini.txt"));
-    const QString section = QStringLiteral("TVA");
-    const QString cle = QStringLiteral("Code par défaut");
-    QString code;
-    ini::GetPrivateProfileString(section, cle, QStringLiteral("0"), code, 50, source);
-    const QString cible = state.RepTravailQor + NomSteIni;
-    // Documents created in the new company file take this code; losing it is a failure.
-    if (!ini::WritePrivateProfileString(section, cle, code, cible))
-        runtime::Raise(runtime::err::PathFileAccess, cible);
-}
-
-/// The rates loop on open recordsets. False when a record copy fails; the engine's errors
-/// other than a duplicate key reach the caller.
-bool copieTaux(dao::Recordset &src, dao::Recordset &dst, qint16 NumEtape,
-               framework::RunState &state)
-{
-    Progression progression(state, NumEtape);
-    framework::Progress &menu = *state.FrmMenu;
-    // One up: the exempt rate of code 0, which is not carried, counts among the converted.
-    qint32 n = menu.NbConv(NumEtape) + 1;
-
-    src.SetIndex(QStringLiteral("Code"));
-    dst.SetIndex(QStringLiteral("Code"));
-    // The rates from code 1 on: code 0 is the exempt rate, not carried.
-    if (!framework::Cherche(&src, QStringLiteral(">"), {Variant(qint32(0))}))
-        return true;
-    while (!src.EOF() && !state.ConversionInterrompue) {
-        try {
-            if (framework::Cherche(&dst, QStringLiteral("="), {src.Fields("Code").Value()}))
-                dst.Edit();
-            else
-                dst.AddNew();
-            if (!toolkit::CopieEnreg(src, dst))
-                return false;
-            if (state.VersionOrigine >= VersionCompteVenteTVA)
-                dst.Fields("CompteF").SetValue(src.Fields("CompteVenteF").Value());
-            framework::MiseAJour(dst);
-            ++n;
-            menu.NbConvertis(NumEtape, n);
-        } catch (const runtime::Error &e) {
-            if (e.number() != CleEnDouble)
-                throw;
-            AbandonneSaisie({&dst});
-        }
-        progression.Avance();
-        src.MoveNext();
-    }
-    return true;
-}
-
 /// A mode's lines, from the first whose key is at or after the mode's code. A line that the
 /// record copy cannot write ends the lines; the engine's errors reach the caller, the pending
 /// line dropped.
@@ -112,6 +57,55 @@ void copieLignes(const QString &code, dao::Recordset &lignesSrc, dao::Recordset 
 
 } // namespace
 
+void CopieCodeTVAParDefaut(const QString &iniSource, const framework::RunState &state)
+{
+    const QString section = QStringLiteral("TVA");
+    const QString cle = QStringLiteral("Code par défaut");
+    QString code;
+    ini::GetPrivateProfileString(section, cle, QStringLiteral("0"), code, 50, iniSource);
+    const QString cible = state.RepTravailQor + NomSteIni;
+    // Documents created in the new company file take this code; losing it is a failure.
+    if (!ini::WritePrivateProfileString(section, cle, code, cible))
+        runtime::Raise(runtime::err::PathFileAccess, cible);
+}
+
+bool CopieTauxTVA(dao::Recordset &src, dao::Recordset &dst, const QString &depuis,
+                  const std::function<void(dao::Recordset &src, dao::Recordset &dst)> &regle,
+                  qint16 NumEtape, framework::RunState &state)
+{
+    Progression progression(state, NumEtape);
+    framework::Progress &menu = *state.FrmMenu;
+    // One up: the step has always shown one more than the rates written.
+    qint32 n = menu.NbConv(NumEtape) + 1;
+
+    src.SetIndex(QStringLiteral("Code"));
+    dst.SetIndex(QStringLiteral("Code"));
+    if (!framework::Cherche(&src, depuis, {Variant(qint32(0))}))
+        return true;
+    while (!src.EOF() && !state.ConversionInterrompue) {
+        try {
+            if (framework::Cherche(&dst, QStringLiteral("="), {src.Fields("Code").Value()}))
+                dst.Edit();
+            else
+                dst.AddNew();
+            if (!toolkit::CopieEnreg(src, dst))
+                return false;
+            if (regle)
+                regle(src, dst);
+            framework::MiseAJour(dst);
+            ++n;
+            menu.NbConvertis(NumEtape, n);
+        } catch (const runtime::Error &e) {
+            if (e.number() != CleEnDouble)
+                throw;
+            AbandonneSaisie({&dst});
+        }
+        progression.Avance();
+        src.MoveNext();
+    }
+    return true;
+}
+
 bool CopieTVA(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
               framework::RunState &state)
 {
@@ -121,8 +115,17 @@ bool CopieTVA(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
     try {
         src = table(DbSrc, QStringLiteral("TVA"));
         dst = table(DbDst, QStringLiteral("TVA"));
-        if (copieTaux(*src, *dst, NumEtape, state)) {
-            copieCodeTVAParDefaut(state);
+        const auto compteVente = [&state](dao::Recordset &source, dao::Recordset &cible) {
+            if (state.VersionOrigine >= VersionCompteVenteTVA)
+                cible.Fields("CompteF").SetValue(source.Fields("CompteVenteF").Value());
+        };
+        // The rates from code 1 on: code 0 is the exempt rate, not carried.
+        if (CopieTauxTVA(*src, *dst, QStringLiteral(">"), compteVente, NumEtape, state)) {
+            CopieCodeTVAParDefaut(
+                state.CheminOrigine + (state.CodeOrigine < CodeFortemanV4
+                                           ? QStringLiteral("Ste.Ini")
+                                           : QStringLiteral("Ste.Ini.txt")),
+                state);
             resultat = true;
         }
     } catch (const runtime::Error &e) {

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace fortem_qor
 {
 
@@ -30,6 +32,20 @@ inline constexpr qint32 VersionCompteVenteTVA = 14000;
 /// both cases the INI key is not carried.
 bool CopieTVA(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
               framework::RunState &state);
+
+/// Reads [TVA] "Code par défaut" of the INI `iniSource` ("0" when absent, at most 49
+/// characters) and writes it into the staged Ste.Ini of state.RepTravailQor; error 75 when it
+/// cannot be written.
+void CopieCodeTVAParDefaut(const QString &iniSource, const framework::RunState &state);
+
+/// The VAT rates loop on the two open TVA tables: from the first source rate whose Code
+/// compares with 0 as `depuis` says (">" or ">="), each rate rewrites the destination rate of
+/// its code or is added, `regle` applied before the save. The step's count starts one up from
+/// its converted count. False when a record copy fails; a duplicate key skips the rate; other
+/// errors reach the caller.
+bool CopieTauxTVA(dao::Recordset &src, dao::Recordset &dst, const QString &depuis,
+                  const std::function<void(dao::Recordset &src, dao::Recordset &dst)> &regle,
+                  qint16 NumEtape, framework::RunState &state);
 
 /// Copies the payment modes of FinancModeReg of `DbSrc` into FinancModeReg of `DbDst`, each
 /// followed by its lines of FinancModeRegLig (found by the index "CodeLig" from the mode's

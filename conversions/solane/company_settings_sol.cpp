@@ -2,6 +2,7 @@
 
 #include "conversions/fortem_qor/company_settings.h"
 #include "conversions/fortem_qor/conversion_frame.h"
+#include "conversions/fortem_qor/vat_payment_modes.h"
 #include "conversions/solane/quotes_invoices.h"
 #include "framework/dao_routines.h"
 #include "framework/services.h"
@@ -90,56 +91,6 @@ bool convertitRenseignements(qint16 NumEtape, dao::Database &DbSrc, dao::Databas
     return true;
 }
 
-/// Carries the company's default VAT code from the source company INI into the staged one.
-void copieCodeTVAParDefaut(const framework::RunState &state)
-{
-    const QString section = QStringLiteral("TVA");
-    const QString cle = QStringLiteral("Code par défaut");
-    QString code;
-    ini::GetPrivateProfileString(section, cle, QStringLiteral("0"), code, 50,
-                                 dossierValide(state.CheminOrigine) + fortem_qor::NomSteIni);
-    const QString cible = state.RepTravailQor + fortem_qor::NomSteIni;
-    // Documents created in the new company file take this code; losing it is a failure.
-    if (!ini::WritePrivateProfileString(section, cle, code, cible))
-        runtime::Raise(runtime::err::PathFileAccess, cible);
-}
-
-/// The rates loop on open recordsets. False when a record copy fails; the engine's errors
-/// other than a duplicate key reach the caller.
-bool copieTaux(dao::Recordset &src, dao::Recordset &dst, qint16 NumEtape,
-               framework::RunState &state)
-{
-    Progression progression(state, NumEtape);
-    framework::Progress &menu = *state.FrmMenu;
-    // The step has always shown one more than the rates written.
-    qint32 n = menu.NbConv(NumEtape) + 1;
-
-    src.SetIndex(QStringLiteral("Code"));
-    dst.SetIndex(QStringLiteral("Code"));
-    if (!framework::Cherche(&src, QStringLiteral(">="), {Variant(qint16(0))}))
-        return true;
-    while (!src.EOF() && !state.ConversionInterrompue) {
-        try {
-            if (framework::Cherche(&dst, QStringLiteral("="), {src.Fields("Code").Value()}))
-                dst.Edit();
-            else
-                dst.AddNew();
-            if (!toolkit::CopieEnreg(src, dst))
-                return false;
-            framework::MiseAJour(dst);
-            ++n;
-            menu.NbConvertis(NumEtape, n);
-        } catch (const runtime::Error &e) {
-            if (e.number() != fortem_qor::CleEnDouble)
-                throw;
-            fortem_qor::AbandonneSaisie({&dst});
-        }
-        progression.Avance();
-        src.MoveNext();
-    }
-    return true;
-}
-
 } // namespace
 
 bool CopieRenseignementsSol(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
@@ -169,11 +120,13 @@ bool CopieTVASol(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
     try {
         src = table(DbSrc, QStringLiteral("TVA"));
         dst = table(DbDst, QStringLiteral("TVA"));
-        if (copieTaux(*src, *dst, NumEtape, state)) {
+        // The rates from code 0 on, the exempt rate included.
+        if (fortem_qor::CopieTauxTVA(*src, *dst, QStringLiteral(">="), nullptr, NumEtape, state)) {
             // Built in place, an Edition Solane V9 or Plenar V9 file has the source's own INI,
             // key included; only a staged Vantor V9 file gets its INI from the conversions.
             if (state.CodeDestination == DestinationVantor)
-                copieCodeTVAParDefaut(state);
+                fortem_qor::CopieCodeTVAParDefaut(
+                    dossierValide(state.CheminOrigine) + fortem_qor::NomSteIni, state);
             resultat = true;
         }
     } catch (const runtime::Error &e) {

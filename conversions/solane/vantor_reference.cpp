@@ -1,5 +1,6 @@
 #include "conversions/solane/vantor_reference.h"
 
+#include "conversions/fortem_qor/company_settings.h"
 #include "conversions/fortem_qor/conversion_frame.h"
 #include "framework/dao_routines.h"
 #include "framework/services.h"
@@ -26,19 +27,6 @@ using runtime::Variant;
 std::unique_ptr<dao::Recordset> table(dao::Database &db, const QString &name)
 {
     return framework::OuvreTable(db, {Variant(name)});
-}
-
-/// The staged Ste.Dat: the template's lines, the first replaced by the company's name, so that
-/// the new file carries the Vantor V9 data version.
-void ecritSteDat(const framework::RunState &state, const QString &raisonSociale)
-{
-    files::TextReader modele(state.RepBaseQor + QStringLiteral("TECMO") + QStringLiteral(".Dat"));
-    files::TextWriter steDat(state.RepTravailQor + QStringLiteral("Ste.Dat"));
-    modele.LineInput();
-    steDat.PrintLine(raisonSociale);
-    while (!modele.AtEnd())
-        steDat.PrintLine(modele.LineInput());
-    steDat.Close();
 }
 
 /// The parts in order, on recordsets the caller owns and closes. False when the record copy
@@ -68,7 +56,7 @@ bool convertitRenseignements(Progression &progression, dao::Database &DbSrc, dao
     framework::MiseAJour(*dst);
 
     const Variant rs = src->Fields("Rs").Value();
-    ecritSteDat(state, rs.isNull() ? QString() : runtime::CStr(rs));
+    fortem_qor::EcritSteDatVantor(state, rs.isNull() ? QString() : runtime::CStr(rs));
 
     // A craftsman file has no accounting settings: the new file gets the unlinked defaults.
     framework::FermeTable(dst);
@@ -84,27 +72,7 @@ bool convertitRenseignements(Progression &progression, dao::Database &DbSrc, dao
     DbDst.Execute(QStringLiteral("Delete * From DefStePaye"));
 
     framework::FermeTable(dst);
-    DbDst.Execute(QStringLiteral("Delete *  From HeureSup"));
-    dst = table(DbDst, QStringLiteral("HeureSup"));
-    src = table(DbSrc, QStringLiteral("DefSte"));
-    src->MoveFirst();
-    dst->AddNew();
-    dst->Fields("HeuresParJour").SetValue(src->Fields("NHJ").Value());
-    const qint32 plafonds[] = {40, 45, 48, 52};
-    const qint32 taux[] = {25, 50, 75, 100};
-    for (int k = 0; k < 4; ++k) {
-        const QString rang = QString::number(k + 1);
-        dst->Fields(QStringLiteral("Plafond") + rang).SetValue(Variant(plafonds[k]));
-        dst->Fields(QStringLiteral("Taux") + rang).SetValue(Variant(taux[k]));
-    }
-    framework::MiseAJour(*dst);
-
-    // The overtime week ends on Friday; the leading blank is what the editions write.
-    const QString ini = state.RepTravailQor + QStringLiteral("Ste.Ini");
-    if (!ini::WritePrivateProfileString(QStringLiteral("HeureSupplementaire"),
-                                        QStringLiteral("DernierJourSemaine"), QStringLiteral(" 5"),
-                                        ini))
-        runtime::Raise(runtime::err::PathFileAccess, ini);
+    fortem_qor::EcritHeuresSupVantor(DbSrc, DbDst, state);
 
     progression.Converti();
     progression.Avance();

@@ -170,15 +170,43 @@ QTableWidgetItem *GrilleEtapes::cellule(int row, int col)
 
 QString GrilleEtapes::TextMatrix(int row, int col) const
 {
+    ecritCompteDiffere();
     const QTableWidgetItem *it = item(row, col);
     return it ? it->text() : QString();
 }
 
 void GrilleEtapes::SetTextMatrix(int row, int col, const QString &text)
 {
+    ecritCompteDiffere();
     QTableWidgetItem *it = cellule(row, col);
     if (it->text() != text)
         it->setText(text);
+}
+
+void GrilleEtapes::SetCompteDiffere(int row, int col, qint32 count)
+{
+    if (compteDiffere_ && (compteDiffere_->row != row || compteDiffere_->col != col))
+        ecritCompteDiffere();
+    compteDiffere_ = CompteDiffere{row, col, count};
+}
+
+void GrilleEtapes::ecritCompteDiffere() const
+{
+    if (!compteDiffere_)
+        return;
+    const CompteDiffere c = *compteDiffere_;
+    compteDiffere_.reset();
+    if (c.row < 0 || c.row >= rowCount() || c.col < 0 || c.col >= columnCount())
+        return;
+    auto *grille = const_cast<GrilleEtapes *>(this);
+    const QSignalBlocker silence(grille->model());
+    grille->cellule(c.row, c.col)->setText(TexteCompte(c.count));
+}
+
+void GrilleEtapes::paintEvent(QPaintEvent *event)
+{
+    ecritCompteDiffere();
+    QTableWidget::paintEvent(event);
 }
 
 QString GrilleEtapes::Image(int row) const
@@ -196,6 +224,7 @@ void GrilleEtapes::SetImage(int row, const QString &nom)
 
 void GrilleEtapes::SetRows(int rows)
 {
+    compteDiffere_.reset(); // its cell goes with the old rows
     setRowCount(0);
     setRowCount(rows);
 }
@@ -337,12 +366,8 @@ void FrmMenu::NbConvertis(qint16 NumEtape, qint32 n)
     grid_->SetVerrou(true);
     if (grid_->Row() != NumEtape - 1)
         grid_->SetRow(NumEtape - 1);
-    {
-        // Called for every record: the cell takes its text without telling the view, which
-        // repaints it at the next paint (cede()).
-        const QSignalBlocker silence(grid_->model());
-        grid_->SetTextMatrix(NumEtape - 1, ColConvertis, TexteCompte(n));
-    }
+    // Called for every record: the cell gets its text when the grid is next read or painted.
+    grid_->SetCompteDiffere(NumEtape - 1, ColConvertis, n);
     grilleModifiee_ = true;
     if (grid_->Col() != ColParking)
         grid_->SetCol(ColParking);

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTableWidget>
 
+#include <optional>
+
 namespace workbench
 {
 
@@ -54,6 +56,10 @@ public:
 
     QString TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString &text);
+    /// A count written at every record of a run: kept aside and put into its cell as
+    /// TexteCompte only when the grid's texts are next read or written, or before it paints,
+    /// so that a record costs no text. The view is not told: the caller repaints.
+    void SetCompteDiffere(int row, int col, qint32 count);
     /// The name of the status picture of a row ("COMPLET", "PARTIEL", "AUCUN"; "" for none).
     QString Image(int row) const;
     /// Shows the picture of that name in the row's picture column; "" removes it.
@@ -76,6 +82,7 @@ signals:
     void LostFocus();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -85,6 +92,16 @@ protected:
 private:
     QTableWidgetItem *cellule(int row, int col);
     void setSurbrillance(bool on);
+    /// Puts the count kept aside by SetCompteDiffere into its cell. Const because the count
+    /// belongs to the grid's texts already: a read only makes it visible.
+    void ecritCompteDiffere() const;
+
+    struct CompteDiffere {
+        int row;
+        int col;
+        qint32 count;
+    };
+    mutable std::optional<CompteDiffere> compteDiffere_;
 
     bool verrou_ = false;
     int ligneCliquee_ = 0;

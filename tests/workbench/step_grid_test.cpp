@@ -149,6 +149,12 @@ TEST(StepGrid, ARunPaintsItsCountsOnceItStopsYielding)
         ProcessEvents();
     EXPECT_TRUE(menu.Grid().viewport()->updatesEnabled());
     EXPECT_TRUE(menu.ProgressBar().updatesEnabled());
+
+    // A count not yet shown goes with the rows when the grid is rebuilt.
+    menu.NbConvertis(7, 12);
+    menu.NbConvertis(7, 13);
+    menu.ReconstruitGrille();
+    EXPECT_EQ(menu.Grid().TextMatrix(6, ColConvertis), QString());
 }
 
 TEST(StepGrid, PrepareBlanksOrZeroesTheCountsAndRebuildsWhenAsked)

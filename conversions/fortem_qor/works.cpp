@@ -30,16 +30,22 @@ bool memeOuvrage(const Variant &codeOuv, const Variant &code)
 bool CopieOuvrages(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
                    framework::RunState &state)
 {
-    std::unique_ptr<dao::Recordset> lignesSource;
-    std::unique_ptr<dao::Recordset> lignesCible;
     // The works' fields join the articles' in ElementDef; the new count is not needed after.
     qint16 nbChamps = state.NbSuppElementDef;
+    return ConvertitOuvrages(TitreOuvrages, &nbChamps, NumEtape, DbSrc, DbDst, state);
+}
+
+bool ConvertitOuvrages(const QString &titre, qint16 *nbChampsSupplementaires, qint16 NumEtape,
+                       dao::Database &DbSrc, dao::Database &DbDst, framework::RunState &state)
+{
+    std::unique_ptr<dao::Recordset> lignesSource;
+    std::unique_ptr<dao::Recordset> lignesCible;
 
     ConversionTable conversion;
-    conversion.Titre = TitreOuvrages;
+    conversion.Titre = titre;
     conversion.TableSource = QStringLiteral("ElementOuv");
     conversion.TableDestination = QStringLiteral("ElementDef");
-    conversion.NbChampsSupplementaires = &nbChamps;
+    conversion.NbChampsSupplementaires = nbChampsSupplementaires;
     conversion.Ouvre = [&](dao::Database &src, dao::Database &dst) {
         lignesSource = framework::OuvreTable(src, {Variant(QStringLiteral("ElementCompo"))});
         lignesSource->SetIndex(QStringLiteral("OuvLig"));

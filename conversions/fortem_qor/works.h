@@ -28,4 +28,9 @@ inline const QString TitreOuvrages = QStringLiteral("Copie Ouvrages");
 bool CopieOuvrages(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
                    framework::RunState &state);
 
+/// The works conversion as CopieOuvrages does it, under the error title `titre`; the user-added
+/// fields are created, counting on from `*nbChampsSupplementaires`, only when it is given.
+bool ConvertitOuvrages(const QString &titre, qint16 *nbChampsSupplementaires, qint16 NumEtape,
+                       dao::Database &DbSrc, dao::Database &DbDst, framework::RunState &state);
+
 } // namespace fortem_qor

@@ -73,13 +73,10 @@ double marge(dao::Recordset &element)
     return framework::Arrondi((runtime::CDbl(pv) / prixRevient - 1) * 100, 4);
 }
 
-/// The article rules on the new element row, the stock row included. False when the stock row's
-/// copy fails; the engine's errors reach the caller.
-bool reglesArticle(RecordsetsArticles &rs)
-{
-    dao::Recordset &article = *rs.articles;
-    dao::Recordset &element = *rs.elements;
+} // namespace
 
+void ReglesElementArticle(dao::Recordset &article, dao::Recordset &element)
+{
     if (typeElement(element) == QStringLiteral("A"))
         element.Fields("Type").SetValue(QStringLiteral("a"));
 
@@ -101,6 +98,18 @@ bool reglesArticle(RecordsetsArticles &rs)
     }
     if (champMarge)
         element.Fields(*champMarge).SetValue(Variant(marge(element)));
+}
+
+namespace
+{
+
+/// The article rules on the new element row, the stock row included. False when the stock row's
+/// copy fails; the engine's errors reach the caller.
+bool reglesArticle(RecordsetsArticles &rs)
+{
+    dao::Recordset &article = *rs.articles;
+    dao::Recordset &element = *rs.elements;
+    ReglesElementArticle(article, element);
 
     toolkit::CopieChamp(article, QStringLiteral("CompteVente"), element,
                         QStringLiteral("CompteFrance"));

@@ -43,6 +43,12 @@ bool CopieFamillesOuvrages(qint16 NumEtape, dao::Database &DbSrc, dao::Database 
 /// A duplicate key drops the article (with its stock row when that was the one refused). True
 /// when the source was walked to its end, was empty or the run was stopped; False after an error
 /// shown under TitreArticles or a failed record copy.
+/// The rules an article's new ElementDef row takes after its copy by name from `article`:
+/// Type "A" becomes "a"; UnitAchat, UnitStock and UnitVente = Unite; by type, the overhead Fg
+/// and the margin of the sale price over the cost price (0 without one of the prices) into
+/// FgF/BenF (supplies "F"), FgMo/BenMo (labour "M") or FgMat/BenMat (material "a").
+void ReglesElementArticle(dao::Recordset &article, dao::Recordset &element);
+
 bool CopieArticles(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
                    framework::RunState &state);
 

@@ -127,20 +127,10 @@ void EcritHeuresSupVantor(dao::Database &DbSrc, dao::Database &DbDst,
 bool CopieRenseignements(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
                          framework::RunState &state)
 {
-    std::unique_ptr<dao::Recordset> src;
-    std::unique_ptr<dao::Recordset> dst;
-    bool resultat = false;
-    try {
+    return SurDeuxTables(TitreRenseignements, [&](auto &src, auto &dst) {
         Progression progression(state, NumEtape);
-        resultat = convertit(progression, DbSrc, DbDst, state, src, dst);
-    } catch (const runtime::Error &e) {
-        runtime::Err().Set(e);
-        framework::AfficheErreur(TitreRenseignements);
-        resultat = false;
-    }
-    framework::FermeTable(dst);
-    framework::FermeTable(src);
-    return resultat;
+        return convertit(progression, DbSrc, DbDst, state, src, dst);
+    });
 }
 
 } // namespace fortem_qor

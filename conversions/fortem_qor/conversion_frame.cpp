@@ -20,6 +20,25 @@ void SansErreur(const std::function<void()> &f)
     runtime::Err().Clear();
 }
 
+bool SurDeuxTables(const QString &titre,
+                   const std::function<bool(std::unique_ptr<dao::Recordset> &src,
+                                            std::unique_ptr<dao::Recordset> &dst)> &travail)
+{
+    std::unique_ptr<dao::Recordset> src;
+    std::unique_ptr<dao::Recordset> dst;
+    bool resultat = false;
+    try {
+        resultat = travail(src, dst);
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        framework::AfficheErreur(titre);
+        resultat = false;
+    }
+    framework::FermeTable(dst);
+    framework::FermeTable(src);
+    return resultat;
+}
+
 void AbandonneSaisie(std::initializer_list<dao::Recordset *> recordsets)
 {
     for (dao::Recordset *rs : recordsets)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 namespace fortem_qor
@@ -24,6 +25,13 @@ inline constexpr int CleEnDouble = 3022;
 /// Runs `f` with its errors ignored: the few statements whose failure the conversion passes
 /// over (a field that one edition lacks). The current error is left clear.
 void SansErreur(const std::function<void()> &f);
+
+/// Runs a conversion's work on a source and a destination recordset that the work opens into
+/// `src` and `dst`: an error it raises is shown under `titre` and gives False; both recordsets
+/// are closed afterwards, whatever happened.
+bool SurDeuxTables(const QString &titre,
+                   const std::function<bool(std::unique_ptr<dao::Recordset> &src,
+                                            std::unique_ptr<dao::Recordset> &dst)> &travail);
 
 /// Discards the record being added or edited in each recordset given (null ones skipped), as a
 /// refused save leaves it pending; errors ignored.

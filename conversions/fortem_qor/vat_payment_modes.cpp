@@ -109,10 +109,7 @@ bool CopieTauxTVA(dao::Recordset &src, dao::Recordset &dst, const QString &depui
 bool CopieTVA(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
               framework::RunState &state)
 {
-    std::unique_ptr<dao::Recordset> src;
-    std::unique_ptr<dao::Recordset> dst;
-    bool resultat = false;
-    try {
+    return SurDeuxTables(TitreTVA, [&](auto &src, auto &dst) {
         src = table(DbSrc, QStringLiteral("TVA"));
         dst = table(DbDst, QStringLiteral("TVA"));
         const auto compteVente = [&state](dao::Recordset &source, dao::Recordset &cible) {
@@ -120,22 +117,14 @@ bool CopieTVA(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
                 cible.Fields("CompteF").SetValue(source.Fields("CompteVenteF").Value());
         };
         // The rates from code 1 on: code 0 is the exempt rate, not carried.
-        if (CopieTauxTVA(*src, *dst, QStringLiteral(">"), compteVente, NumEtape, state)) {
-            CopieCodeTVAParDefaut(
-                state.CheminOrigine + (state.CodeOrigine < CodeFortemanV4
-                                           ? QStringLiteral("Ste.Ini")
-                                           : QStringLiteral("Ste.Ini.txt")),
-                state);
-            resultat = true;
-        }
-    } catch (const runtime::Error &e) {
-        runtime::Err().Set(e);
-        framework::AfficheErreur(TitreTVA);
-        resultat = false;
-    }
-    framework::FermeTable(dst);
-    framework::FermeTable(src);
-    return resultat;
+        if (!CopieTauxTVA(*src, *dst, QStringLiteral(">"), compteVente, NumEtape, state))
+            return false;
+        CopieCodeTVAParDefaut(state.CheminOrigine + (state.CodeOrigine < CodeFortemanV4
+                                                         ? QStringLiteral("Ste.Ini")
+                                                         : QStringLiteral("Ste.Ini.txt")),
+                              state);
+        return true;
+    });
 }
 
 bool CopieModesReglement(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,

@@ -96,47 +96,27 @@ bool convertitRenseignements(qint16 NumEtape, dao::Database &DbSrc, dao::Databas
 bool CopieRenseignementsSol(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
                             framework::RunState &state)
 {
-    std::unique_ptr<dao::Recordset> src;
-    std::unique_ptr<dao::Recordset> dst;
-    bool resultat = false;
-    try {
-        resultat = convertitRenseignements(NumEtape, DbSrc, DbDst, state, src, dst);
-    } catch (const runtime::Error &e) {
-        runtime::Err().Set(e);
-        framework::AfficheErreur(TitreRenseignementsSol);
-        resultat = false;
-    }
-    framework::FermeTable(dst);
-    framework::FermeTable(src);
-    return resultat;
+    return fortem_qor::SurDeuxTables(TitreRenseignementsSol, [&](auto &src, auto &dst) {
+        return convertitRenseignements(NumEtape, DbSrc, DbDst, state, src, dst);
+    });
 }
 
 bool CopieTVASol(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
                  framework::RunState &state)
 {
-    std::unique_ptr<dao::Recordset> src;
-    std::unique_ptr<dao::Recordset> dst;
-    bool resultat = false;
-    try {
+    return fortem_qor::SurDeuxTables(TitreTVASol, [&](auto &src, auto &dst) {
         src = table(DbSrc, QStringLiteral("TVA"));
         dst = table(DbDst, QStringLiteral("TVA"));
         // The rates from code 0 on, the exempt rate included.
-        if (fortem_qor::CopieTauxTVA(*src, *dst, QStringLiteral(">="), nullptr, NumEtape, state)) {
-            // Built in place, an Edition Solane V9 or Plenar V9 file has the source's own INI,
-            // key included; only a staged Vantor V9 file gets its INI from the conversions.
-            if (state.CodeDestination == DestinationVantor)
-                fortem_qor::CopieCodeTVAParDefaut(
-                    dossierValide(state.CheminOrigine) + fortem_qor::NomSteIni, state);
-            resultat = true;
-        }
-    } catch (const runtime::Error &e) {
-        runtime::Err().Set(e);
-        framework::AfficheErreur(TitreTVASol);
-        resultat = false;
-    }
-    framework::FermeTable(dst);
-    framework::FermeTable(src);
-    return resultat;
+        if (!fortem_qor::CopieTauxTVA(*src, *dst, QStringLiteral(">="), nullptr, NumEtape, state))
+            return false;
+        // Built in place, an Edition Solane V9 or Plenar V9 file has the source's own INI, key
+        // included; only a staged Vantor V9 file gets its INI from the conversions.
+        if (state.CodeDestination == DestinationVantor)
+            fortem_qor::CopieCodeTVAParDefaut(
+                dossierValide(state.CheminOrigine) + fortem_qor::NomSteIni, state);
+        return true;
+    });
 }
 
 } // namespace solane

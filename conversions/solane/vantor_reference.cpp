@@ -84,20 +84,10 @@ bool convertitRenseignements(Progression &progression, dao::Database &DbSrc, dao
 bool CopieRenseignementsSolVantor(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
                                   framework::RunState &state)
 {
-    std::unique_ptr<dao::Recordset> src;
-    std::unique_ptr<dao::Recordset> dst;
-    bool resultat = false;
-    try {
+    return fortem_qor::SurDeuxTables(TitreRenseignementsVantor, [&](auto &src, auto &dst) {
         Progression progression(state, NumEtape);
-        resultat = convertitRenseignements(progression, DbSrc, DbDst, state, src, dst);
-    } catch (const runtime::Error &e) {
-        runtime::Err().Set(e);
-        framework::AfficheErreur(TitreRenseignementsVantor);
-        resultat = false;
-    }
-    framework::FermeTable(dst);
-    framework::FermeTable(src);
-    return resultat;
+        return convertitRenseignements(progression, DbSrc, DbDst, state, src, dst);
+    });
 }
 
 bool CopieClientsSolVantor(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,

@@ -1,0 +1,81 @@
+// Kbrfort, the integration server. Started alone ("/CH:<data folder>", "/UT:<user>") it
+// initialises, owns its bus name and lives until it is stopped (SIGTERM or SIGINT end it
+// cleanly); started by automation ("/Automation") it owns its bus name and waits for its
+// clients. A second instance on the same session bus is refused.
+
+#include "integration_server/bus_name.h"
+#include "integration_server/configuration.h"
+#include "integration_server/messages.h"
+#include "integration_server/server_state.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    const ssize_t written = ::write(signalPipe[1], &c, 1);
+    (void)written;
+}
+
+/// SIGTERM and SIGINT quit the event loop, so that the program ends through its normal path.
+void quitOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char c = 0;
+        const ssize_t got = ::read(signalPipe[0], &c, 1);
+        (void)got;
+        app.quit();
+    });
+    struct sigaction action {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    using namespace integration_server;
+    QCoreApplication app(argc, argv);
+    quitOnSignals(app);
+
+    EtatServeur &etat = Serveur();
+    etat.InitialiseDossiers();
+    etat.Arguments = app.arguments().mid(1);
+    etat.LargeurCode = 8;
+    etat.ParAutomation = SwitchAutomation(etat.Arguments);
+    if (!etat.ParAutomation && etat.Arguments.isEmpty())
+        return 0; // nothing to start: no command line and no automation
+
+    QString erreur;
+    const ReservationBus reservation = ReserveNomBus(erreur);
+    if (reservation == ReservationBus::SansBus) {
+        MessageServeur(QStringLiteral("Bus de session inaccessible : ") + erreur);
+        return 2;
+    }
+    etat.AutreInstanceActive = [reservation] { return reservation == ReservationBus::DejaPris; };
+    if (etat.ParAutomation) {
+        if (reservation == ReservationBus::DejaPris)
+            return 1; // the running server serves the clients
+    } else if (!OrvInit(etat)) {
+        return 1;
+    }
+    return app.exec();
+}

@@ -162,7 +162,8 @@ Variant ClsProjet::AppClient_OuvreDossier()
         if (!societe_.Ouverte()) {
             if (!refusOuverture_)
                 societe_.DerniereErreur =
-                    QStringLiteral("Une erreur s'est produite lors de l'ouverture du dossier (Err:") +
+                    QStringLiteral(
+                        "Une erreur s'est produite lors de l'ouverture du dossier (Err:") +
                     QString::number(erreurOuverture_) + QStringLiteral(").");
             return echec();
         }
@@ -289,8 +290,8 @@ void ClsProjet::ChargeParametresSociete()
     std::unique_ptr<dao::Recordset> defSte;
     std::unique_ptr<dao::Recordset> compta;
     ignoreErreur([&] {
-        defSte = OuvreTableSociete(etat_, *societe_.BaseSociete,
-                                   {Variant(QStringLiteral("DefSte"))});
+        defSte =
+            OuvreTableSociete(etat_, *societe_.BaseSociete, {Variant(QStringLiteral("DefSte"))});
         if (defSte)
             defSte->SetLockEdits(false);
     });

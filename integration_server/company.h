@@ -24,9 +24,9 @@ struct ParametresSociete {
     double TauxEuro = 0;
     double RG = 0;
     bool DossierEuro = false;
-    qint16 Entier8 = 0; ///< 8 at every load; nothing reads it
+    qint16 Entier8 = 0;    ///< 8 at every load; nothing reads it
     QString ModeCalcPVOuv; ///< one character at most
-    qint16 Entier0 = 0; ///< 0 at every load; nothing reads it
+    qint16 Entier0 = 0;    ///< 0 at every load; nothing reads it
     bool VisuFamArbo = false;
     bool RechOuvDefaut = false;
     QString LettreN; ///< "N" at every load; nothing reads it

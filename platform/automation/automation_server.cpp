@@ -111,7 +111,8 @@ public:
         return true;
     }
 
-    QString introspect(const QString &path) const override { return host_->Introspect(path); }
+    // Introspection reaches handleMessage like any call and is answered on the host's thread.
+    QString introspect(const QString &) const override { return {}; }
 
 private:
     Host *host_;
@@ -189,7 +190,11 @@ void Host::Serve(const QDBusMessage &msg)
     const QString path = msg.path();
     const QString member = msg.member();
     if (msg.interface() == QLatin1String(kIntrospectable)) {
-        bus_.send(msg.createReply(Introspect(path)));
+        bus_.send(msg.createReply(
+            QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object "
+                           "Introspection 1.0//EN\"\n \"http://www.freedesktop.org/standards/"
+                           "dbus/1.0/introspect.dtd\">\n<node>\n") +
+            Introspect(path) + QStringLiteral("</node>\n")));
         return;
     }
     if (!msg.interface().isEmpty() && msg.interface() != progId_) {

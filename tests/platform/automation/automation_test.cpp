@@ -111,6 +111,20 @@ TEST_F(AutomationTest, CreatesCallsMembersAndReleases)
         sous->Let(QStringLiteral("Texte"), Variant(QStringLiteral("x")));
         EXPECT_EQ(sous->Get(QStringLiteral("LitTexte")), Variant(QStringLiteral("x")));
 
+        // Introspection lists the members with their signatures, for gdbus and busctl.
+        const QDBusMessage xml = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(kProgId, a->Path(),
+                                           QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                           QStringLiteral("Introspect")),
+            QDBus::Block);
+        ASSERT_EQ(xml.type(), QDBusMessage::ReplyMessage);
+        const QString text = xml.arguments().constFirst().toString();
+        EXPECT_TRUE(text.contains(QStringLiteral("<node>")));
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("<method name=\"Valeur\">\n      <arg name=\"a1\" type=\"s\" "
+                           "direction=\"in\"/>")));
+        EXPECT_TRUE(text.contains(QStringLiteral("<method name=\"Release\">")));
+
         EXPECT_EQ(RaisedNumber([&] { a->Call(QStringLiteral("Absent")); }), 438);
         EXPECT_EQ(RaisedNumber([&] { a->Call(QStringLiteral("LitValeur"), {Variant(1)}); }), 438);
     }

@@ -257,6 +257,7 @@ void ConvertitDossierSol(framework::RunState &state, DriverHost &host)
     const Gabarit g = gabaritDe(state, nouveau);
 
     state.ConversionInterrompue = false;
+    state.OublieValeursExecution();
     host.SetConversionEnCours(true);
     host.SetGrilleARefaire();
     host.AideLig(QStringLiteral("Création des dossiers en cours"));

@@ -148,6 +148,7 @@ enum class Issue { Convertie, Interrompue, Echec };
 Issue executeEtapes(framework::RunState &state, DriverHost &host, const ValeursValidees &valeurs,
                     const QString &titre)
 {
+    state.OublieValeursExecution();
     try {
         if (!CreeDossiersTravail(state, host)) {
             framework::AfficheErreur(titre);

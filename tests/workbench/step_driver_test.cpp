@@ -267,6 +267,18 @@ TEST(ConversionEtapes, StaleStopFlagOfAnEarlierRunIsCleared)
     EXPECT_EQ(scene.window.selections.size(), framework::NombreEtapes);
 }
 
+TEST(ConversionEtapes, ValuesAnEarlierRunLeftAreForgottenAsARunStarts)
+{
+    Scene scene;
+    scene.state.TabCorresPaye.Add(3, QStringLiteral("[HS1]"));
+    scene.state.NbSuppElementDef = 7;
+    // A run that ends before any step.
+    QFile::remove(scene.programme + QStringLiteral("BaseQOR/Date.Mdb"));
+    scene.run();
+    EXPECT_FALSE(scene.state.TabCorresPaye.Contains(QStringLiteral("[HS1]")));
+    EXPECT_EQ(scene.state.NbSuppElementDef, 0);
+}
+
 TEST(ConversionEtapes, FailureShowsTheCauseAndLeavesNoCompanyFile)
 {
     const QString caption = QStringLiteral("Convertisseur Velmar Orvedra - (T)");

@@ -455,10 +455,12 @@ TEST(ControleSaisie, ASourceBaseTheEngineCannotOpenIsNamedUnderTheFieldsTitle)
         const char *name;
         std::function<void(const QString &base)> spoil;
     } cases[] = {
-        {"a text file", [](const QString &base) {
+        {"a text file",
+         [](const QString &base) {
              testing_support::WriteFile(base, "Ceci n'est pas une base.\r\n");
          }},
-        {"a truncated base", [](const QString &base) {
+        {"a truncated base",
+         [](const QString &base) {
              QFile f(base);
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              f.resize(1000);
@@ -500,8 +502,7 @@ TEST(ControleSaisie, ADataFolderThatCannotBeWrittenIsRefusedAtOnce)
     ProcessEvents();
     // Immutable: not even the superuser may add a file.
     const QByteArray folder = QFile::encodeName(scene.donnees);
-    const bool immutable =
-        std::system(("chattr +i '" + folder + "' 2>/dev/null").constData()) == 0;
+    const bool immutable = std::system(("chattr +i '" + folder + "' 2>/dev/null").constData()) == 0;
     if (!immutable)
         QFile::setPermissions(scene.donnees, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool writable = workbench::DossierModifiable(scene.donnees);

@@ -12,8 +12,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace testing_support

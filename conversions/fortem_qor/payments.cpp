@@ -19,6 +19,9 @@ namespace
 
 using runtime::Variant;
 
+/// Error 3314 of the engine: a required field was left without a value.
+constexpr int ValeurRequise = 3314;
+
 /// A field that could not be copied, with the engine's reason.
 struct ChampRefuse {
     runtime::Error erreur;
@@ -42,7 +45,7 @@ void copieChamp(dao::Recordset &src, const QString &nom, dao::Recordset &dst,
                 f.SetValue(QString());
                 return;
             }
-            runtime::Raise(3314, cible);
+            runtime::Raise(ValeurRequise, cible);
         }
         f.SetValue(v);
     } catch (const runtime::Error &e) {

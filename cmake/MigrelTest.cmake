@@ -9,5 +9,7 @@ function(migrel_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} migrel_test_support GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    # The cases keep the names their suites give them, not a dump of their values.
+    NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")
 endfunction()

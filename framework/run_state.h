@@ -92,6 +92,14 @@ struct RunState {
     /// works (step 12).
     qint16 NbSuppElementDef = 0;
 
+    /// Forgets what an earlier run left for later conversions, so that a run never reads
+    /// another company's values; called as every run starts.
+    void OublieValeursExecution()
+    {
+        TabCorresPaye.Clear();
+        NbSuppElementDef = 0;
+    }
+
     /// Derives every folder from the program folder (ending with "/").
     void SetProgramFolder(const QString &folder);
 };

@@ -1,12 +1,15 @@
 #include "framework/utilities.h"
 
+#include "platform/files/cp1252.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
 #include "platform/ini/private_profile.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cmath>
 
@@ -78,6 +81,29 @@ void EcritIni(const RunState &state, const QString &section, const QString &key,
 {
     const QString text = runtime::CStr(value); // Null raises 94 before anything is written
     ini::WritePrivateProfileString(section, key, text, iniPath(state));
+}
+
+void EcritFichierTexte(const QString &path, const QStringList &lines)
+{
+    const QString resolved = files::ResolveNoCase(path);
+    const QFileInfo info(resolved);
+    if (!info.dir().exists())
+        runtime::Raise(runtime::err::PathNotFound, path);
+    QString text;
+    for (const QString &line : lines)
+        text += line + QLatin1String("\r\n");
+    const QByteArray bytes = files::ToWindows1252(text);
+    QSaveFile file(resolved);
+    // commit() renames the complete file into place; before it the old content stays.
+    // Unbuffered, so that a short write (a full disk) is seen here and not lost in a flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();
+        runtime::Raise(runtime::err::PathFileAccess, path);
+    }
+    if (!file.commit())
+        runtime::Raise(runtime::err::PathFileAccess, path);
 }
 
 bool EstVide(const runtime::Variant &value)

@@ -51,7 +51,8 @@ public:
     CopieDossier(framework::RunState &state, DriverHost &host, const Famille &famille)
         : state_(state), host_(host), famille_(famille), valeurs_(host.Valeurs()),
           titre_(host.Caption() + SuffixeTitreCopie),
-          source_(files::WithSlash(valeurs_.DossierOrigine)), nouveau_(NouveauDossier(valeurs_))
+          source_(files::WithSlash(valeurs_.DossierOrigine)), nouveau_(NouveauDossier(valeurs_)),
+          enCours_(DossierEnCours(nouveau_))
     {
     }
 
@@ -73,7 +74,9 @@ public:
             framework::AfficheErreur(titre_);
         }
         framework::FermeBase(base_);
-        if (fin != Fin::Gardee && cree_)
+        if (cree_)
+            SupprimeDossierCree(enCours_);
+        if (fin != Fin::Gardee && place_)
             SupprimeDossierCree(nouveau_);
         if (fin == Fin::Refusee) {
             host_.ReconstruitGrille();
@@ -104,20 +107,22 @@ private:
             total += files::FileLen(source_ + f.first);
         ProgressionOctets progression(state_.FrmMenu, total);
 
-        files::MkDir(nouveau_);
+        // Made hidden beside its place and renamed into it once complete, so that a run that
+        // dies leaves no half-made company folder.
+        PrepareDossierEnCours(nouveau_);
         cree_ = true;
         for (const auto &f : fichiers) {
-            files::FileCopy(source_ + f.first, nouveau_ + f.second);
+            files::FileCopy(source_ + f.first, enCours_ + f.second);
             progression.Ajoute(files::FileLen(source_ + f.first));
         }
         if (const auto logo = files::FindFileNoCase(source_, QStringLiteral("LogoSte.bmp")))
-            files::FileCopy(*logo, nouveau_ + QStringLiteral("Logoste.bmp"));
-        files::FileCopy(source_ + nomBase(), nouveau_ + nomBase());
+            files::FileCopy(*logo, enCours_ + QStringLiteral("Logoste.bmp"));
+        files::FileCopy(source_ + nomBase(), enCours_ + nomBase());
         progression.Ajoute(tailleBase);
 
         // The source's counts are read on the copy, before it is cleaned: the source company
         // file is only copied from.
-        base_ = framework::OuvreBase({Variant(nouveau_ + nomBase())});
+        base_ = framework::OuvreBase({Variant(enCours_ + nomBase())});
         compte(*base_, true);
         if (state_.ConversionInterrompue)
             return Fin::Abandonnee;
@@ -133,6 +138,9 @@ private:
         framework::FermeBase(base_);
         if (state_.ConversionInterrompue)
             return Fin::Abandonnee;
+        MetDossierEnPlace(enCours_, nouveau_);
+        cree_ = false;
+        place_ = true;
 
         if (!CopieSousDossiers(state_, valeurs_.DossierOrigine, SansSeparateurFinal(nouveau_),
                                valeurs_.CopieSsDossier, titre_))
@@ -159,8 +167,12 @@ private:
     const QString titre_;
     const QString source_;
     const QString nouveau_;
+    const QString enCours_;
     std::unique_ptr<dao::Database> base_;
+    /// The hidden folder is made and not yet in place.
     bool cree_ = false;
+    /// The company folder is in its place.
+    bool place_ = false;
 };
 
 } // namespace

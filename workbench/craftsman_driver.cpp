@@ -163,11 +163,17 @@ bool poseFichiers(framework::RunState &state, const Gabarit &g, const QString &s
 {
     const QString ini =
         state.CodeOrigine < CodeSolaneV6 ? QStringLiteral("ste.ini") : QStringLiteral("ste.ini.txt");
+    // A Vantor V9 company file cannot be delivered without its Date.Mdb: a source that has none
+    // gets the template's.
+    QString dateMdb = source + QStringLiteral("Date.Mdb");
+    if (state.CodeDestination == DestinationVantor &&
+        !files::FileExists(files::ResolveNoCase(dateMdb)))
+        dateMdb = g.dossier + QStringLiteral("Date.Mdb");
     const FichierPose fichiers[] = {
         {g.dossier + g.base + QStringLiteral(".mdb"), g.base + QStringLiteral(".mdb"), true, true},
         {g.dossier + g.base + QStringLiteral(".dat"), QStringLiteral("Ste.dat"), true, true},
         {g.dossier + QStringLiteral("PrmEdt.Mdb"), QStringLiteral("PrmEdt.Mdb"), true, true},
-        {source + QStringLiteral("Date.Mdb"), QStringLiteral("Date.Mdb"), false, true},
+        {dateMdb, QStringLiteral("Date.Mdb"), false, true},
         {source + ini, ini, false, true},
         {source + QStringLiteral("LogoSte.bmp"), QStringLiteral("LogoSte.bmp"), false, false},
     };
@@ -254,9 +260,19 @@ void ConvertitDossierSol(framework::RunState &state, DriverHost &host)
     const QString source = files::WithSlash(valeurs.DossierOrigine);
     const QString nouveau = NouveauDossier(valeurs);
     const bool nouveauExistait = files::FolderExists(nouveau);
-    const Gabarit g = gabaritDe(state, nouveau);
+    // A file built in place is made in a hidden folder beside its place and renamed into it once
+    // complete, so that a run that dies leaves no half-made company folder.
+    Gabarit g = gabaritDe(state, nouveau);
+    const bool enPlace = g.cible == nouveau && !nouveauExistait;
+    const QString cheminNouveauDossier = state.CheminNouveauDossier;
+    if (enPlace) {
+        g.cible = DossierEnCours(nouveau);
+        SupprimeDossierCree(g.cible);
+        state.CheminNouveauDossier = g.cible;
+    }
 
     state.ConversionInterrompue = false;
+    state.OublieValeursExecution();
     host.SetConversionEnCours(true);
     host.SetGrilleARefaire();
     host.AideLig(QStringLiteral("Création des dossiers en cours"));
@@ -282,16 +298,32 @@ void ConvertitDossierSol(framework::RunState &state, DriverHost &host)
     }
     // A staged Vantor V9 file is delivered only after a whole run; FinaliseDossier closes the
     // bases in every case.
-    const bool livree = FinaliseDossier(state, host, issue != Issue::Convertie);
+    bool livree = FinaliseDossier(state, host, issue != Issue::Convertie);
+    if (enPlace) {
+        state.CheminNouveauDossier = cheminNouveauDossier;
+        // A stopped file keeps what was done, as a file built in place always has.
+        if ((issue == Issue::Convertie && livree) || issue == Issue::Interrompue) {
+            try {
+                MetDossierEnPlace(g.cible, nouveau);
+            } catch (const runtime::Error &e) {
+                runtime::Err().Set(e);
+                framework::AfficheErreur(titre);
+                livree = false;
+            }
+        }
+        SupprimeDossierCree(g.cible);
+    }
     host.AideLig(QString());
     MetProgression(state, 0, 0);
 
     if (issue == Issue::Interrompue) {
         framework::Message(TexteConversionInterrompue, TitreConversion);
-    } else if (issue == Issue::Convertie && livree &&
-               CopieSousDossiers(state, valeurs.DossierOrigine, SansSeparateurFinal(nouveau),
-                                 valeurs.CopieSsDossier, titre)) {
-        framework::Message(TexteConversionTerminee(source, nouveau), TitreConversion);
+    } else if (issue == Issue::Convertie && livree) {
+        // The company file is whole once delivered: a sub-folder that cannot be copied has shown
+        // its error and leaves out only the success message.
+        if (CopieSousDossiers(state, valeurs.DossierOrigine, SansSeparateurFinal(nouveau),
+                              valeurs.CopieSsDossier, titre))
+            framework::Message(TexteConversionTerminee(source, nouveau), TitreConversion);
     } else if (!nouveauExistait) {
         // A failed run leaves no company file that could pass for a converted one.
         SupprimeDossierCree(nouveau);

@@ -3,6 +3,7 @@
 #include "framework/dao_routines.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
+#include "platform/runtime/errors.h"
 #include "workbench/drivers_p.h"
 
 #include <QDir>
@@ -37,6 +38,29 @@ void SupprimeDossierCree(const QString &folder)
         return;
     if (files::FolderExists(chemin))
         QDir(chemin).removeRecursively();
+}
+
+QString DossierEnCours(const QString &nouveau)
+{
+    const QString chemin = SansSeparateurFinal(nouveau);
+    const qsizetype barre = chemin.lastIndexOf(QLatin1Char('/'));
+    return chemin.left(barre + 1) + QLatin1Char('.') + chemin.mid(barre + 1) +
+           QStringLiteral(".new/");
+}
+
+QString PrepareDossierEnCours(const QString &nouveau)
+{
+    const QString enCours = DossierEnCours(nouveau);
+    SupprimeDossierCree(enCours);
+    files::MkDir(enCours);
+    return enCours;
+}
+
+void MetDossierEnPlace(const QString &enCours, const QString &nouveau)
+{
+    // One rename within the data folder: the company folder appears whole or not at all.
+    if (!QDir().rename(SansSeparateurFinal(enCours), SansSeparateurFinal(nouveau)))
+        runtime::Raise(runtime::err::PathFileAccess, SansSeparateurFinal(nouveau));
 }
 
 std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path)

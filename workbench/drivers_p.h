@@ -19,6 +19,17 @@ QString SansSeparateurFinal(const QString &folder);
 /// removed, never followed. Errors are ignored: what cannot be removed stays.
 void SupprimeDossierCree(const QString &folder);
 
+/// The hidden folder beside the new company folder `nouveau` in which a driver makes it, so that
+/// a run that dies leaves no half-made company folder: "<data folder>/.<code>.new/".
+QString DossierEnCours(const QString &nouveau);
+
+/// Makes the hidden folder of `nouveau` afresh (what a dead run left there is removed first) and
+/// returns it. Errors reach the caller.
+QString PrepareDossierEnCours(const QString &nouveau);
+
+/// Renames the complete hidden folder `enCours` into `nouveau`. Raises 75 when it cannot.
+void MetDossierEnPlace(const QString &enCours, const QString &nouveau);
+
 /// Opens a company database for reading only, so that the run can never change the source.
 std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path);
 

@@ -13,6 +13,10 @@
 #include "toolkit/data_version.h"
 #include "workbench/main_window.h"
 
+#include <QTemporaryFile>
+
+#include <functional>
+
 namespace workbench
 {
 
@@ -75,7 +79,15 @@ bool CodeDossierValide(const QString &code)
 QString TexteCodeDossierInvalide(const QString &libelle)
 {
     return QStringLiteral("!#") + QStringLiteral("Le dossier à créer dans ") + libelle +
-           QStringLiteral(" doit être nommé de 1 à 8 lettres, chiffres, \"-\" ou \"_\".");
+           QStringLiteral(" doit être nommé de 1 à 8 lettres sans accent, chiffres, \"-\" ou "
+                          "\"_\".");
+}
+
+bool DossierModifiable(const QString &dossier)
+{
+    // A real write, as the run makes: permissions alone do not tell a read-only mount.
+    QTemporaryFile essai(files::WithSlash(dossier) + QStringLiteral(".migrel-XXXXXX"));
+    return essai.open();
 }
 
 bool DossierEnFrancs(dao::Database &db, const QString &libelleOrigine)
@@ -83,17 +95,29 @@ bool DossierEnFrancs(dao::Database &db, const QString &libelleOrigine)
     std::unique_ptr<dao::Recordset> rs;
     bool francs = false;
     int erreur = 0;
-    try {
-        rs = framework::OuvreTable(db, {Variant(QStringLiteral("DefSte")), Variant(qint16(1))});
+    // Each statement runs whatever the one before gave, and the last error decides: an empty
+    // company table of Solane V1 ends on the missing field, as a full one does.
+    const auto essaie = [&](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const runtime::Error &e) {
+            erreur = e.number();
+        }
+    };
+    const auto table = [&]() -> dao::Recordset & {
         if (!rs)
             runtime::Raise(runtime::err::ObjectNotSet);
-        rs->MoveFirst();
-        const Variant euro = rs->Fields(QStringLiteral("DossierEuro")).Value();
+        return *rs;
+    };
+    essaie([&] {
+        rs = framework::OuvreTable(db, {Variant(QStringLiteral("DefSte")), Variant(qint16(1))});
+    });
+    essaie([&] { table().MoveFirst(); });
+    essaie([&] {
+        const Variant euro = table().Fields(QStringLiteral("DossierEuro")).Value();
         if (!euro.isNull() && !runtime::CBool(euro))
             francs = true;
-    } catch (const runtime::Error &e) {
-        erreur = e.number();
-    }
+    });
     framework::FermeTable(rs);
     runtime::Err().Clear();
     if (erreur == 3265 && memeTexte(libelleOrigine, QStringLiteral("Tecmora SOLANE V1.xx")))
@@ -236,6 +260,11 @@ bool FrmMenu::controleDonnees(const QString &donnees)
                               QLatin1Char('.'),
                           titre);
     }
+    // The whole run writes into this folder: a folder it cannot write into is refused now
+    // rather than after the conversion.
+    if (!DossierModifiable(donnees))
+        return refuse(QStringLiteral("Le répertoire spécifié n'est pas accessible en écriture."),
+                      titre);
     return true;
 }
 
@@ -276,10 +305,22 @@ bool FrmMenu::controleFrancs()
         base = QStringLiteral("Tecmo.mdb");
     if (base.isEmpty())
         return true;
-    // An error of the opening itself ends the validation without a word.
-    auto db = framework::OuvreBase(
-        {Variant(files::ResolveNoCase(saisie_(0).Value() + QLatin1Char('/') + base)),
-         Variant(false), Variant(true)});
+    // A base the engine cannot open (not a database, damaged) is named under the field's title,
+    // so that the user knows why the field keeps the focus.
+    std::unique_ptr<dao::Database> db;
+    try {
+        db = framework::OuvreBase(
+            {Variant(files::ResolveNoCase(saisie_(0).Value() + QLatin1Char('/') + base)),
+             Variant(false), Variant(true)});
+    } catch (const runtime::Error &e) {
+        runtime::Err().Clear();
+        framework::Message(QStringLiteral("!#Le fichier ") + base +
+                               QStringLiteral(" n'est pas une base de données lisible.@") +
+                               e.description(),
+                           QStringLiteral("Dossier ") + libelleOrigine_);
+        framework::DonneFocus(saisie_(0));
+        return false;
+    }
     if (!db)
         return true;
     const bool francs = DossierEnFrancs(*db, libelleOrigine_);

@@ -20,6 +20,9 @@ bool CodeDossierValide(const QString &code);
 /// The refusal of a code that CodeDossierValide turns down, for the destination `libelle`.
 QString TexteCodeDossierInvalide(const QString &libelle);
 
+/// True when a file can be made in `dossier`.
+bool DossierModifiable(const QString &dossier);
+
 /// True when the source company database `db` keeps its amounts in francs: the first record of
 /// DefSte has DossierEuro False. A Null value is not francs. When the table, its record or the
 /// field cannot be read, the file counts as francs, except that a Tecmora SOLANE V1.xx file

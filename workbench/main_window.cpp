@@ -183,7 +183,10 @@ void FrmMenu::dessine()
     aPropos_ = new forms::StdBout(this, QStringLiteral("APropos"));
     aPropos_->SetCaption(QStringLiteral(";PgDn"));
     aPropos_->SetPicture(QIcon(pastille(QColor(0, 128, 0), QStringLiteral("i"))));
-    aPropos_->setToolTip(QStringLiteral("A propos..."));
+    // The key's name does not fit beside the picture in the button's width: the picture alone
+    // is shown, the key named in the tip.
+    aPropos_->setText(QString());
+    aPropos_->setToolTip(QStringLiteral("A propos... (PgDn)"));
     aPropos_->Move(4005, 5940, 555, 435);
 
     // The help line.

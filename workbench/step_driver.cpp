@@ -70,17 +70,24 @@ void videDossier(const QString &folder)
     }
 }
 
-/// Moves the staged files into the new company folder. On failure shows why, takes back what it
-/// delivered and gives False.
+/// Moves the staged files into the new company folder: a new folder is made hidden beside its
+/// place and renamed into it once complete. On failure shows why, takes back what it delivered
+/// and gives False. With nothing staged it makes nothing.
 template <size_t N>
 bool livre(const QString &stage, const QString &nouveau, const FichierLivre (&fichiers)[N])
 {
+    bool aLivrer = false;
+    for (const FichierLivre &f : fichiers)
+        aLivrer = aLivrer || f.requis || files::FileExists(stage + texte(f.stage));
+    if (!aLivrer)
+        return true;
     const bool existait = files::FolderExists(nouveau);
+    const QString cible = existait ? nouveau : DossierEnCours(nouveau);
     QStringList livres;
     QString cause;
     try {
         if (!existait)
-            files::MkDir(nouveau);
+            PrepareDossierEnCours(nouveau);
         for (const FichierLivre &f : fichiers) {
             const QString source = stage + texte(f.stage);
             if (!files::FileExists(source)) {
@@ -90,7 +97,7 @@ bool livre(const QString &stage, const QString &nouveau, const FichierLivre (&fi
                         QStringLiteral(" : ") + texte(f.stage);
                 break;
             }
-            const QString destination = nouveau + texte(f.nom);
+            const QString destination = cible + texte(f.nom);
             // Moved where the two folders share a file system (the staged copy is not needed
             // afterwards), copied otherwise.
             try {
@@ -101,6 +108,8 @@ bool livre(const QString &stage, const QString &nouveau, const FichierLivre (&fi
             }
             livres << destination;
         }
+        if (cause.isNull() && !existait)
+            MetDossierEnPlace(cible, nouveau);
     } catch (const runtime::Error &e) {
         cause = e.description();
     }
@@ -109,7 +118,7 @@ bool livre(const QString &stage, const QString &nouveau, const FichierLivre (&fi
     framework::Message(TexteCopieImpossible + QLatin1Char('@') + cause + TexteConversionAnnulee,
                        TitreConversion);
     if (!existait) {
-        SupprimeDossierCree(nouveau);
+        SupprimeDossierCree(cible);
     } else {
         for (const QString &f : livres)
             QFile::remove(files::ResolveNoCase(f));
@@ -148,6 +157,7 @@ enum class Issue { Convertie, Interrompue, Echec };
 Issue executeEtapes(framework::RunState &state, DriverHost &host, const ValeursValidees &valeurs,
                     const QString &titre)
 {
+    state.OublieValeursExecution();
     try {
         if (!CreeDossiersTravail(state, host)) {
             framework::AfficheErreur(titre);
@@ -247,7 +257,6 @@ void ConversionEtapes(framework::RunState &state, DriverHost &host)
     const ValeursValidees valeurs = host.Valeurs();
     const QString titre = host.Caption() + SuffixeTitreEtapes;
     const QString nouveau = NouveauDossier(valeurs);
-    const bool nouveauExistait = files::FolderExists(nouveau);
 
     host.AideLig(QStringLiteral("Conversion en cours"));
     host.DebutConversion();
@@ -263,16 +272,14 @@ void ConversionEtapes(framework::RunState &state, DriverHost &host)
     if (issue == Issue::Interrompue) {
         framework::Message(TexteConversionInterrompue, TitreConversion);
     } else if (issue == Issue::Convertie && livree) {
+        // The company file is whole once delivered: a sub-folder that cannot be copied has shown
+        // its error and leaves out only the success message.
         if (CopieSousDossiers(state, valeurs.DossierOrigine, SansSeparateurFinal(nouveau),
-                              valeurs.CopieSsDossier, titre)) {
+                              valeurs.CopieSsDossier, titre))
             framework::Message(TexteConversionTerminee(valeurs.DossierOrigine,
                                                        files::WithSlash(valeurs.DossierDonnees) +
                                                            valeurs.CodeDossier),
                                TitreConversion);
-        } else if (!nouveauExistait) {
-            // A run either delivers a whole company file or leaves none behind.
-            SupprimeDossierCree(nouveau);
-        }
     }
 
     host.SetConversionEnCours(false);

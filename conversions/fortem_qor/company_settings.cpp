@@ -3,6 +3,7 @@
 #include "conversions/fortem_qor/conversion_frame.h"
 #include "framework/dao_routines.h"
 #include "framework/services.h"
+#include "framework/utilities.h"
 #include "platform/files/text_file.h"
 #include "platform/ini/private_profile.h"
 #include "platform/runtime/conversions.h"
@@ -88,12 +89,12 @@ bool convertit(Progression &progression, dao::Database &DbSrc, dao::Database &Db
 void EcritSteDatVantor(const framework::RunState &state, const QString &raisonSociale)
 {
     files::TextReader modele(state.RepBaseQor + QStringLiteral("TECMO") + QStringLiteral(".Dat"));
-    files::TextWriter steDat(state.RepTravailQor + NomSteDat);
     modele.LineInput();
-    steDat.PrintLine(raisonSociale);
+    QStringList lignes{raisonSociale};
     while (!modele.AtEnd())
-        steDat.PrintLine(modele.LineInput());
-    steDat.Close();
+        lignes << modele.LineInput();
+    // Written whole or not at all: a short Ste.Dat would lose the version line.
+    framework::EcritFichierTexte(state.RepTravailQor + NomSteDat, lignes);
 }
 
 void EcritHeuresSupVantor(dao::Database &DbSrc, dao::Database &DbDst,

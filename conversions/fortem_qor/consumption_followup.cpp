@@ -23,9 +23,17 @@ using runtime::Variant;
 void copieCle(dao::Recordset &src, dao::Recordset &dst)
 {
     toolkit::CopieChamp(src, QStringLiteral("CodeSuivi"), dst, QStringLiteral("CodeChantier"));
-    // A Null code cannot be read as text: the engine's error reaches the handler.
+    // A row without an element code is carried with an empty one rather than ending the step.
+    const Variant code = src.Fields(QStringLiteral("CodeElem")).Value();
     dst.Fields(QStringLiteral("CodeElem"))
-        .SetValue(CodeElementSuivi(runtime::CStr(src.Fields(QStringLiteral("CodeElem")).Value())));
+        .SetValue(CodeElementSuivi(code.isNull() ? QString() : runtime::CStr(code)));
+}
+
+/// A factor of an amount; a missing one gives an amount of 0 rather than ending the step.
+double facteur(dao::Recordset &src, const QString &champ)
+{
+    const Variant v = src.Fields(champ).Value();
+    return v.isNull() ? 0.0 : runtime::CDbl(v);
 }
 
 void reglesPrevision(dao::Recordset &src, dao::Recordset &dst)
@@ -33,9 +41,8 @@ void reglesPrevision(dao::Recordset &src, dao::Recordset &dst)
     copieCle(src, dst);
     toolkit::CopieChamp(src, QStringLiteral("Tranche"), dst, QStringLiteral("Tache"));
     toolkit::CopieChamp(src, QStringLiteral("Quantite"), dst, QStringLiteral("Qte"));
-    // A missing quantity or price leaves no amount to form (94, as any other error).
-    const double montant = runtime::CDbl(src.Fields(QStringLiteral("Quantite")).Value()) *
-                           runtime::CDbl(src.Fields(QStringLiteral("Prix")).Value());
+    const double montant =
+        facteur(src, QStringLiteral("Quantite")) * facteur(src, QStringLiteral("Prix"));
     dst.Fields(QStringLiteral("Montant")).SetValue(Variant(framework::Arrondi(montant, 2)));
 }
 

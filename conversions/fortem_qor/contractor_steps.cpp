@@ -85,15 +85,12 @@ void EtapeTVA(qint16 NumEtape, framework::RunState &state)
 
 void EtapeModesReglement(qint16 NumEtape, framework::RunState &state)
 {
-    if (state.VersionOrigine >= VersionFinancier) {
-        if (basesOuvertes(state))
-            CopieModesReglement(NumEtape, *state.BaseSource, *state.BaseCible, state);
+    if (!basesOuvertes(state))
         return;
-    }
-    // Older files keep a code, a label and a term per mode; the code and the label go into the
-    // financial module's modes, which documents and due dates refer to by code. The term has no
-    // field of that name there and is left to the user.
-    copie(QStringLiteral("ModeReglement"), NumEtape, state, QStringLiteral("FinancModeReg"));
+    if (state.VersionOrigine >= VersionFinancier)
+        CopieModesReglement(NumEtape, *state.BaseSource, *state.BaseCible, state);
+    else
+        CopieAnciensModesReglement(NumEtape, *state.BaseSource, *state.BaseCible, state);
 }
 
 void EtapeFamillesArticles(qint16 NumEtape, framework::RunState &state)

@@ -106,14 +106,18 @@ Issue parcourt(const ConversionTable &conversion, dao::Recordset &src, dao::Reco
     while (!src.EOF() && !state.ConversionInterrompue) {
         try {
             dst.AddNew();
-            if (!(conversion.Copie ? conversion.Copie(src, dst) : toolkit::CopieEnreg(src, dst)))
+            if (conversion.Copie ? conversion.Copie(src, dst) : toolkit::CopieEnreg(src, dst)) {
+                if (conversion.Regles)
+                    conversion.Regles(src, dst);
+                framework::MiseAJour(dst);
+                if (conversion.ApresEnregistrement)
+                    conversion.ApresEnregistrement(src, dst);
+                progression.Converti();
+            } else if (conversion.CopieEchoueeSauteEnreg) {
+                AbandonneSaisie({&dst});
+            } else {
                 return Issue::CopieEchouee;
-            if (conversion.Regles)
-                conversion.Regles(src, dst);
-            framework::MiseAJour(dst);
-            if (conversion.ApresEnregistrement)
-                conversion.ApresEnregistrement(src, dst);
-            progression.Converti();
+            }
         } catch (const runtime::Error &e) {
             if (e.number() != CleEnDouble)
                 throw;

@@ -83,6 +83,9 @@ struct ConversionTable {
     /// The record copy into the new record; false ends the conversion without a message of its
     /// own. Empty: every field by name (CopieEnreg).
     std::function<bool(dao::Recordset &src, dao::Recordset &dst)> Copie;
+    /// When set, a record copy that gives false leaves out that record only (the copy has said
+    /// why) and the walk goes on.
+    bool CopieEchoueeSauteEnreg = false;
     /// The conversion's own field rules on the new record, after the copy and before the save.
     std::function<void(dao::Recordset &src, dao::Recordset &dst)> Regles;
     /// Runs once the record is saved and before it is counted (the lines of a header).

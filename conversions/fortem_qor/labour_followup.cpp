@@ -79,8 +79,9 @@ bool aDesConsommations(Tables &t, const Variant &code)
            memeValeur(t.consommations->Fields(QStringLiteral("CodeSuivi")).Value(), code);
 }
 
-/// Spreads one history row over the entry row and the weekly row by its payroll item's ordinal.
-void appliqueHistorique(dao::Recordset &historique, dao::Recordset &semaine, dao::Recordset &saisie,
+/// Spreads one history row over the entry row and the weekly row (none for an entry without a
+/// date) by its payroll item's ordinal.
+void appliqueHistorique(dao::Recordset &historique, dao::Recordset *semaine, dao::Recordset &saisie,
                         const framework::CollectionCles &corres)
 {
     const Variant rubrique = historique.Fields(QStringLiteral("CodeRub")).Value();
@@ -120,12 +121,13 @@ void appliqueHistorique(dao::Recordset &historique, dao::Recordset &semaine, dao
 
     const Variant quantite = historique.Fields(QStringLiteral("Quantite")).Value();
     const Variant valeur = historique.Fields(QStringLiteral("Valeur")).Value();
-    if (!champCout.isEmpty())
-        semaine.Fields(champCout).SetValue(valeur);
-    if (!champHeures.isEmpty())
-        ajoute(semaine, champHeures, quantite);
+    if (semaine && !champCout.isEmpty())
+        semaine->Fields(champCout).SetValue(valeur);
+    if (semaine && !champHeures.isEmpty())
+        ajoute(*semaine, champHeures, quantite);
     if (heuresTravaillees) {
-        ajoute(semaine, QStringLiteral("HeureTrav"), quantite);
+        if (semaine)
+            ajoute(*semaine, QStringLiteral("HeureTrav"), quantite);
         // Overtime has no column of its own on the entry: it joins the normal hours.
         if (o != 0)
             ajoute(saisie, QStringLiteral("NbH0"), quantite);
@@ -154,21 +156,24 @@ void convertitSaisie(Tables &t, const framework::RunState &state)
         return;
     }
 
-    // An entry without a date has no week: the error reaches the handler.
-    const runtime::Date vendredi = vendrediDe(src.Fields(QStringLiteral("Date")).Value());
-    const Variant salarie = src.Fields(QStringLiteral("CodeSalarie")).Value();
-    dao::Recordset &semaine = *t.semaines;
-    if (framework::Cherche(&semaine, QStringLiteral("="),
-                           {Variant(QString()), salarie, Variant(vendredi)})) {
-        semaine.Edit();
-    } else {
-        // One row per employee and week over all jobs: no job code.
-        semaine.AddNew();
-        semaine.Fields(QStringLiteral("CodeChantier")).SetValue(Variant(QString()));
-        semaine.Fields(QStringLiteral("CodeSalarie")).SetValue(salarie);
-        semaine.Fields(QStringLiteral("DateFinSem")).SetValue(Variant(vendredi));
-        semaine.Fields(QStringLiteral("TransPaye"))
-            .SetValue(src.Fields(QStringLiteral("TransPaye")).Value());
+    // An entry without a date has no week: it keeps its hours without a weekly row.
+    const Variant date = src.Fields(QStringLiteral("Date")).Value();
+    dao::Recordset *semaine = date.isNull() ? nullptr : t.semaines.get();
+    if (semaine) {
+        const runtime::Date vendredi = vendrediDe(date);
+        const Variant salarie = src.Fields(QStringLiteral("CodeSalarie")).Value();
+        if (framework::Cherche(semaine, QStringLiteral("="),
+                               {Variant(QString()), salarie, Variant(vendredi)})) {
+            semaine->Edit();
+        } else {
+            // One row per employee and week over all jobs: no job code.
+            semaine->AddNew();
+            semaine->Fields(QStringLiteral("CodeChantier")).SetValue(Variant(QString()));
+            semaine->Fields(QStringLiteral("CodeSalarie")).SetValue(salarie);
+            semaine->Fields(QStringLiteral("DateFinSem")).SetValue(Variant(vendredi));
+            semaine->Fields(QStringLiteral("TransPaye"))
+                .SetValue(src.Fields(QStringLiteral("TransPaye")).Value());
+        }
     }
 
     dao::Recordset &historique = *t.historique;
@@ -177,7 +182,8 @@ void convertitSaisie(Tables &t, const framework::RunState &state)
         appliqueHistorique(historique, semaine, dst, state.TabCorresPaye);
         historique.MoveNext();
     }
-    framework::MiseAJour(semaine);
+    if (semaine)
+        framework::MiseAJour(*semaine);
     framework::MiseAJour(dst);
 }
 

@@ -155,4 +155,43 @@ bool CopieModesReglement(qint16 NumEtape, dao::Database &DbSrc, dao::Database &D
     return resultat;
 }
 
+bool CopieAnciensModesReglement(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
+                                framework::RunState &state)
+{
+    std::unique_ptr<dao::Recordset> lignesDst;
+
+    ConversionTable conversion;
+    conversion.Titre = TitreModesReglement;
+    conversion.TableSource = QStringLiteral("ModeReglement");
+    conversion.TableDestination = QStringLiteral("FinancModeReg");
+    conversion.Ouvre = [&](dao::Database &, dao::Database &dst) {
+        lignesDst = table(dst, QStringLiteral("FinancModeRegLig"));
+    };
+    // The old term (so many days, then the end of that month when FinDeMois) becomes the mode's
+    // one line: days added one by one, type "F" moving the date to the end of its month.
+    conversion.ApresEnregistrement = [&](dao::Recordset &src, dao::Recordset &) {
+        const Variant jours = src.Fields("NbJours").Value();
+        const Variant finDeMois = src.Fields("FinDeMois").Value();
+        dao::Recordset &ligne = *lignesDst;
+        ligne.AddNew();
+        try {
+            ligne.Fields("Code").SetValue(src.Fields("Code").Value());
+            ligne.Fields("NumLig").SetValue(Variant(qint16(1)));
+            ligne.Fields("Pour").SetValue(Variant(100.0));
+            ligne.Fields("NJ").SetValue(Variant(jours.isNull() ? qint16(0) : runtime::CInt(jours)));
+            const bool fin = !finDeMois.isNull() && runtime::CBool(finDeMois);
+            ligne.Fields("Typep").SetValue(fin ? QStringLiteral("F") : QStringLiteral("N"));
+            ligne.Fields("Jour").SetValue(Variant(qint16(0)));
+            ligne.Fields("MoisEntier").SetValue(Variant(false));
+            framework::MiseAJour(ligne);
+        } catch (const runtime::Error &) {
+            AbandonneSaisie({&ligne});
+            throw;
+        }
+    };
+    const bool resultat = ConvertitTable(conversion, NumEtape, DbSrc, DbDst, state);
+    framework::FermeTable(lignesDst);
+    return resultat;
+}
+
 } // namespace fortem_qor

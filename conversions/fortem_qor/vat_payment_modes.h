@@ -55,4 +55,11 @@ bool CopieTauxTVA(dao::Recordset &src, dao::Recordset &dst, const QString &depui
 bool CopieModesReglement(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
                          framework::RunState &state);
 
+/// The payment modes of a file older than the financial module: each mode of ModeReglement of
+/// `DbSrc` goes into FinancModeReg of `DbDst` by name (code and label) with one line of
+/// FinancModeRegLig of 100 % that gives the old term's due date: NbJours days, then the end of
+/// that month when FinDeMois. Errors as CopieModesReglement.
+bool CopieAnciensModesReglement(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
+                                framework::RunState &state);
+
 } // namespace fortem_qor

@@ -6,6 +6,9 @@
 #include "conversions/solane/quotes_invoices.h"
 #include "framework/dao_routines.h"
 #include "framework/services.h"
+#include "framework/utilities.h"
+#include "platform/files/files.h"
+#include "platform/files/paths.h"
 #include "platform/files/text_file.h"
 #include "platform/ini/private_profile.h"
 #include "platform/runtime/conversions.h"
@@ -42,6 +45,21 @@ const QString &dossierValide(const QString &dossier)
     return dossier;
 }
 
+/// The company INI of the source edition (Ste.ini before Solane V6, ste.ini.txt from it); the
+/// other name when the file has only that one.
+QString iniSource(const QString &dossier, const framework::RunState &state)
+{
+    const QString ancien = QStringLiteral("Ste.ini");
+    const QString nouveau = QStringLiteral("ste.ini.txt");
+    const bool depuisV6 = state.CodeOrigine >= CodeSolaneV6;
+    const QString propre = dossier + (depuisV6 ? nouveau : ancien);
+    const QString autre = dossier + (depuisV6 ? ancien : nouveau);
+    if (!files::FileExists(files::ResolveNoCase(propre)) &&
+        files::FileExists(files::ResolveNoCase(autre)))
+        return autre;
+    return propre;
+}
+
 /// The new company file's Ste.Dat: the company's name, then the template's version line and
 /// edition line. The template is read first, so that a short or missing one leaves the file the
 /// driver laid there whole.
@@ -56,11 +74,9 @@ void ecritSteDat(const framework::RunState &state, const QString &raisonSociale)
         version =
             (deuxPoints < 0 ? QString() : version.left(deuxPoints + 1)) + VersionDonneesSolaneV6;
     }
-    files::TextWriter steDat(dossierValide(state.CheminNouveauDossier) + fortem_qor::NomSteDat);
-    steDat.PrintLine(raisonSociale);
-    steDat.PrintLine(version);
-    steDat.PrintLine(edition);
-    steDat.Close();
+    // Written whole or not at all: a short Ste.Dat would lose the version line.
+    framework::EcritFichierTexte(dossierValide(state.CheminNouveauDossier) + fortem_qor::NomSteDat,
+                                 {raisonSociale, version, edition});
 }
 
 /// The settings record and Ste.Dat on recordsets the caller owns and closes. False when the
@@ -113,8 +129,8 @@ bool CopieTVASol(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,
         // Built in place, an Edition Solane V9 or Plenar V9 file has the source's own INI, key
         // included; only a staged Vantor V9 file gets its INI from the conversions.
         if (state.CodeDestination == DestinationVantor)
-            fortem_qor::CopieCodeTVAParDefaut(
-                dossierValide(state.CheminOrigine) + fortem_qor::NomSteIni, state);
+            fortem_qor::CopieCodeTVAParDefaut(iniSource(dossierValide(state.CheminOrigine), state),
+                                              state);
         return true;
     });
 }

@@ -21,6 +21,7 @@ bool CopieDocumentsSol(const QString &titre, const QString &TableEntete, const Q
                        const QString &TablePostes, qint16 NumEtape, dao::Database &DbSrc,
                        dao::Database &DbDst, framework::RunState &state)
 {
+    QString code;
     CopieParEnregistrement copie;
     copie.Titre = titre;
     copie.Table = TableEntete;
@@ -29,7 +30,11 @@ bool CopieDocumentsSol(const QString &titre, const QString &TableEntete, const Q
         dao::Field &polices = dst.Fields(QStringLiteral("Polices"));
         polices.SetValue(AjoutePolicesFixes(polices.Value()));
         // The code as the new header holds it, before it is saved.
-        const QString code = runtime::CStr(dst.Fields(QStringLiteral("Code")).Value());
+        code = runtime::CStr(dst.Fields(QStringLiteral("Code")).Value());
+    };
+    // Only a header the destination accepted takes its lines and sections: those of a refused
+    // one would join the document that already holds its code.
+    copie.ApresEnregistrement = [&] {
         RequeteCopieTable(DbSrc, DbDst, TableLignes, code);
         RequeteCopieTable(DbSrc, DbDst, TablePostes, code);
     };

@@ -40,13 +40,14 @@ struct Documents {
     bool LignesInterrompues;
 };
 
-/// The franc price of a euro price; Null stays Null rather than ending the conversion.
-Variant enFrancs(const Variant &euros, bool arrondi)
+/// Writes into `champ` the franc price of the euro price `euros`; without a euro price the franc
+/// price copied with the line stays.
+void metEnFrancs(dao::Recordset &ligne, const QString &champ, const Variant &euros, bool arrondi)
 {
     if (euros.isNull())
-        return Variant::null();
+        return;
     const double francs = runtime::CDbl(euros) * TauxEuro;
-    return Variant(arrondi ? framework::Arrondi(francs, 2) : francs);
+    ligne.Fields(champ).SetValue(Variant(arrondi ? framework::Arrondi(francs, 2) : francs));
 }
 
 /// Everything a run works on; the caller owns and closes the recordsets.
@@ -138,12 +139,10 @@ private:
             lignesDst->AddNew();
             if (!toolkit::CopieEnreg(*lignesSrc, *lignesDst))
                 return false;
-            lignesDst->Fields(QStringLiteral("PV"))
-                .SetValue(enFrancs(lignesSrc->Fields(QStringLiteral("PvEuro")).Value(),
-                                   d_.ArrondiFrancs));
-            lignesDst->Fields(QStringLiteral("PvNet"))
-                .SetValue(enFrancs(lignesSrc->Fields(QStringLiteral("PvNetEuro")).Value(),
-                                   d_.ArrondiFrancs));
+            metEnFrancs(*lignesDst, QStringLiteral("PV"),
+                        lignesSrc->Fields(QStringLiteral("PvEuro")).Value(), d_.ArrondiFrancs);
+            metEnFrancs(*lignesDst, QStringLiteral("PvNet"),
+                        lignesSrc->Fields(QStringLiteral("PvNetEuro")).Value(), d_.ArrondiFrancs);
             framework::MiseAJour(*lignesDst);
             // Lines move the bar as headers do: it may reach its end before the last header.
             progression.Avance();

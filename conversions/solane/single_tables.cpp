@@ -40,6 +40,8 @@ bool parcourt(const CopieParEnregistrement &copie, dao::Recordset &src, dao::Rec
             if (copie.Regles)
                 copie.Regles(dst);
             framework::MiseAJour(dst);
+            if (copie.ApresEnregistrement)
+                copie.ApresEnregistrement();
             enregistre = true;
         } catch (const runtime::Error &e) {
             if (e.number() != fortem_qor::CleEnDouble)

@@ -33,6 +33,8 @@ struct CopieParEnregistrement {
     QString Table;
     /// The rules on the new record once it is copied, before it is saved.
     std::function<void(dao::Recordset &dst)> Regles;
+    /// Runs once the record is saved, before it is counted.
+    std::function<void()> ApresEnregistrement;
     /// Whether the bar moves before the count, a refused record then moving neither; otherwise
     /// the count comes first and a refused record still moves the bar.
     bool ProgressionAvantCompte = false;

@@ -458,8 +458,11 @@ void StdLabel::layOut()
     }
     setText(shown.join(QLatin1Char('\n')));
     if (autoSize_) {
-        const int height = int(std::ceil(measure.LineHeight(font()) * double(shown.size())));
-        resize(wordWrap_ ? width() : int(std::ceil(widest)), height);
+        // Qt draws whole-pixel lines, which a fractional line height times the line count can
+        // fall short of: the label's own layout of its text is never cut.
+        const int measured = int(std::ceil(measure.LineHeight(font()) * double(shown.size())));
+        const int drawn = shown.isEmpty() ? 0 : sizeHint().height();
+        resize(wordWrap_ ? width() : int(std::ceil(widest)), std::max(measured, drawn));
     }
     layingOut_ = false;
 }

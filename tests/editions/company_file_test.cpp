@@ -4,6 +4,7 @@
 #include "platform/dao/dao.h"
 #include "platform/files/cp1252.h"
 #include "platform/ini/private_profile.h"
+#include "support/edition_printer.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,9 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 using framework::Arrondi;
@@ -110,6 +113,51 @@ TEST(Arrondi, OverflowRaisesError6)
     for (const auto &[value, decimals] :
          std::vector<std::pair<double, qint16>>{{1e308, 4}, {-1e308, 2}, {1.0, 39}, {1e300, 10}})
         EXPECT_EQ(errorOf([&] { Arrondi(value, decimals); }), runtime::err::Overflow) << value;
+}
+
+TEST(EcritFichierTexte, WritesTheLinesWholeUnderTheNameOnDisk)
+{
+    testing_support::TempFolder tmp;
+    QFile old(tmp.file("STE.DAT"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("ancien\r\n");
+    old.close();
+    framework::EcritFichierTexte(tmp.file("Ste.Dat"), {"Société Générale", "Version:9.0.00"});
+    QFile f(tmp.file("STE.DAT"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Soci\xe9t\xe9 G\xe9n\xe9rale\r\nVersion:9.0.00\r\n"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"STE.DAT"});
+    EXPECT_THROW(framework::EcritFichierTexte(tmp.file("Manque/Ste.dat"), {"x"}), runtime::Error);
+}
+
+TEST(EcritFichierTexte, AWriteThatFailsLeavesTheFileAsItWas)
+{
+    testing_support::TempFolder tmp;
+    QFile old(tmp.file("Ste.dat"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("ancien\r\n");
+    old.close();
+    // Files may grow to 16 bytes only: the disk is as good as full.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    int number = 0;
+    try {
+        framework::EcritFichierTexte(tmp.file("Ste.dat"),
+                                     {QString(40, 'A'), QStringLiteral("Version:9.0.00")});
+    } catch (const runtime::Error &e) {
+        number = e.number();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(number, runtime::err::PathFileAccess);
+    QFile f(tmp.file("Ste.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("ancien\r\n"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ste.dat"});
 }
 
 TEST(EstVide, NullEmptyAndTheEmptyTextOnly)

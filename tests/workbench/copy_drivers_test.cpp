@@ -187,6 +187,33 @@ TEST(CopieDossier, CopiesTheCompanyFileAndCutsItsLinks)
     }
 }
 
+TEST(CopieDossier, TheCopyIsMadeHiddenAndAppearsWhole)
+{
+    for (const Driver driver : {workbench::CopieDossierFortem, workbench::ConvertitDossierQor}) {
+        const bool qor = driver == workbench::ConvertitDossierQor;
+        SCOPED_TRACE(qor ? "Qor" : "Forteman");
+        Scene scene(qor ? Edition::QorV7 : Edition::FortemanV7);
+        // What a run that died left behind.
+        const QString leftover = scene.donnees + QStringLiteral("/.NOUV.new/");
+        QDir().mkpath(leftover);
+        QFile(leftover + QStringLiteral("Ste.dat")).open(QIODevice::WriteOnly);
+        QStringList visible;
+        scene.window.pendantEtape = [&](qint16) {
+            visible << (QDir(scene.nouveau).exists() ? "visible" : "hidden");
+        };
+
+        driver(scene.state, scene.window);
+
+        EXPECT_TRUE(scene.finished());
+        EXPECT_FALSE(visible.contains("visible"));
+        EXPECT_FALSE(QDir(leftover).exists());
+        EXPECT_EQ(
+            QDir(scene.donnees).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"NOUV"});
+        EXPECT_TRUE(QFile::exists(scene.nouveau + QStringLiteral("Ste.dat")));
+    }
+}
+
 TEST(ConvertitDossierQor, RefusedCopyIsDiscarded)
 {
     struct Case {

@@ -243,6 +243,70 @@ TEST(ConvertitDossierSol, FailuresLeaveNoCompanyFile)
     }
 }
 
+bool finished(const Scene &scene)
+{
+    for (const auto &shown : scene.box.shown)
+        if (shown.text.startsWith(QStringLiteral("i#La conversion est terminée.")))
+            return true;
+    return false;
+}
+
+TEST(ConvertitDossierSol, AFileBuiltInPlaceIsMadeHiddenAndAppearsWhole)
+{
+    Scene scene(Edition::SolaneV7, 21);
+    // What a run that died left behind.
+    const QString leftover = scene.donnees + QStringLiteral("/.NOUV.new/");
+    QDir().mkpath(leftover);
+    QFile(leftover + QStringLiteral("TecmoSol.mdb")).open(QIODevice::WriteOnly);
+    std::optional<bool> visibleDuringTheRun;
+    scene.window.pendantEtape = [&](qint16 step) {
+        if (step == 3)
+            visibleDuringTheRun = QDir(scene.nouveau).exists();
+    };
+
+    workbench::ConvertitDossierSol(scene.state, scene.window);
+
+    EXPECT_EQ(visibleDuringTheRun, false);
+    EXPECT_TRUE(finished(scene));
+    EXPECT_TRUE(QFile::exists(scene.base("TecmoSol.mdb")));
+    EXPECT_TRUE(QFile::exists(scene.base("Ste.dat")));
+    EXPECT_FALSE(QDir(leftover).exists());
+    EXPECT_EQ(scene.state.CheminNouveauDossier, scene.nouveau);
+    scene.expectWoundDown();
+}
+
+TEST(ConvertitDossierSol, ASubFolderThatCannotBeCopiedKeepsTheCompanyFile)
+{
+    for (const auto &[destination, base] :
+         {std::pair<qint16, const char *>{21, "TecmoSol.mdb"}, {23, "Tecmo.mdb"}}) {
+        SCOPED_TRACE(destination);
+        Scene scene(Edition::SolaneV7, destination);
+        scene.window.valeurs.CopieSsDossier = true;
+        // A source folder whose name the new base already holds.
+        QDir().mkpath(scene.source + QStringLiteral("/") + QString::fromLatin1(base).toUpper());
+
+        workbench::ConvertitDossierSol(scene.state, scene.window);
+
+        ASSERT_EQ(scene.box.shown.size(), 1u);
+        EXPECT_TRUE(scene.box.shown[0].text.contains(QStringLiteral("Erreur ")));
+        EXPECT_FALSE(finished(scene));
+        EXPECT_TRUE(QFile::exists(scene.base(base)));
+        scene.expectWoundDown();
+    }
+}
+
+TEST(ConvertitDossierSol, AVantorFileWithoutItsDateBaseTakesTheTemplates)
+{
+    Scene scene(Edition::SolaneV7, 23);
+    ASSERT_TRUE(QFile::remove(scene.source + QStringLiteral("/Date.Mdb")));
+
+    workbench::ConvertitDossierSol(scene.state, scene.window);
+
+    EXPECT_TRUE(finished(scene));
+    EXPECT_TRUE(QFile::exists(scene.base("Date.Mdb")));
+    scene.expectWoundDown();
+}
+
 TEST(ConvertitDossierSol, AStopEndsTheRunBeforeItsNextStep)
 {
     for (const qint16 destination : {qint16(22), qint16(23)}) {

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -448,6 +449,87 @@ TEST(CodeDossierValide, AcceptsOnlyAPlainShortName)
         EXPECT_EQ(workbench::CodeDossierValide(QString::fromUtf8(c.code)), c.valide) << c.code;
 }
 
+TEST(ControleSaisie, ASourceBaseTheEngineCannotOpenIsNamedUnderTheFieldsTitle)
+{
+    const struct {
+        const char *name;
+        std::function<void(const QString &base)> spoil;
+    } cases[] = {
+        {"a text file",
+         [](const QString &base) {
+             testing_support::WriteFile(base, "Ceci n'est pas une base.\r\n");
+         }},
+        {"a truncated base",
+         [](const QString &base) {
+             QFile f(base);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.resize(1000);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuScene scene;
+        scene.MakeSource(Edition::QorV7);
+        scene.MakeDataFolder();
+        FrmMenu &menu = scene.Open();
+        scene.Choose(menu.Origine(), QStringLiteral("o"));
+        scene.Fill();
+        menu.Bouton()(0).SetFocus();
+        ProcessEvents();
+        c.spoil(scene.made->database);
+
+        menu.Bouton()(1).click();
+        ProcessEvents();
+        ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+        EXPECT_TRUE(scene.box.shown[0].text.startsWith(
+            QStringLiteral("!#Le fichier Tecmo.mdb n'est pas une base de données lisible.@")));
+        EXPECT_GT(scene.box.shown[0].text.size(), 62);
+        EXPECT_EQ(scene.box.shown[0].title, QStringLiteral("Dossier ") + Qor7);
+        EXPECT_EQ(MenuScene::Focused(), &menu.Saisie()(0));
+        EXPECT_FALSE(menu.State().BaseSource);
+    }
+}
+
+TEST(ControleSaisie, ADataFolderThatCannotBeWrittenIsRefusedAtOnce)
+{
+    MenuScene scene;
+    scene.MakeSource(Edition::QorV7);
+    scene.MakeDataFolder();
+    FrmMenu &menu = scene.Open();
+    scene.Choose(menu.Origine(), QStringLiteral("o"));
+    scene.Fill();
+    menu.Bouton()(0).SetFocus();
+    ProcessEvents();
+    // Immutable: not even the superuser may add a file.
+    const QByteArray folder = QFile::encodeName(scene.donnees);
+    const bool immutable = std::system(("chattr +i '" + folder + "' 2>/dev/null").constData()) == 0;
+    if (!immutable)
+        QFile::setPermissions(scene.donnees, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool writable = workbench::DossierModifiable(scene.donnees);
+
+    menu.Bouton()(1).click();
+    ProcessEvents();
+    if (immutable)
+        std::system(("chattr -i '" + folder + "'").constData());
+    else
+        QFile::setPermissions(scene.donnees, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner);
+    if (writable)
+        GTEST_SKIP() << "this system lets the folder be written whatever its settings";
+    ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+    EXPECT_EQ(scene.box.shown[0].text,
+              QStringLiteral("!#Le répertoire spécifié n'est pas accessible en écriture."));
+    EXPECT_EQ(scene.box.shown[0].title, QStringLiteral("Répertoire ") + Vantor9);
+    EXPECT_EQ(MenuScene::Focused(), &menu.Saisie()(1));
+}
+
+TEST(TexteCodeDossierInvalide, SaysThatLettersCarryNoAccent)
+{
+    EXPECT_EQ(workbench::TexteCodeDossierInvalide(Vantor9),
+              QStringLiteral("!#Le dossier à créer dans Tecmora Vantor V9.xx doit être nommé de 1 "
+                             "à 8 lettres sans accent, chiffres, \"-\" ou \"_\"."));
+}
+
 TEST(DossierEnFrancs, FollowsTheEuroFlagOfTheCompanySettings)
 {
     struct Case {
@@ -479,6 +561,12 @@ TEST(DossierEnFrancs, FollowsTheEuroFlagOfTheCompanySettings)
          {},
          true},
         {"no company table", Edition::QorV7, "Tecmora QOR V7.xx", {}, {"DefSte"}, true},
+        {"Solane V1 with an empty company table",
+         Edition::SolaneV1,
+         "Tecmora SOLANE V1.xx",
+         {"DELETE * FROM DefSte"},
+         {},
+         false},
         {"Solane V1, which never had the flag",
          Edition::SolaneV1,
          "Tecmora SOLANE V1.xx",

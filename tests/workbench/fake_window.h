@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -110,7 +111,12 @@ public:
         grilleReconstruite = true;
     }
     void VideCodeDossier() override { valeurs.CodeDossier.clear(); }
-    void SelectionneEtape(qint16 step) override { selections << step; }
+    void SelectionneEtape(qint16 step) override
+    {
+        selections << step;
+        if (pendantEtape)
+            pendantEtape(step);
+    }
     void AfficheEtapeSansTable(qint16 step) override
     {
         sansTable << step;
@@ -128,6 +134,8 @@ public:
     QList<qint16> sansTable; // steps shown without a table
     std::optional<int> stopAt;
     std::optional<qint16> stopDuringStep;
+    /// Called as each step is selected, to look at the run from inside.
+    std::function<void(qint16 step)> pendantEtape;
 
     qint32 percent = 0;
     bool verrou = false;

@@ -76,6 +76,10 @@ TEST(FrmMenuStartUp, FirstStartOffersSolaneV1AndItsDefaults)
     EXPECT_EQ(menu.Bouton()(1).Caption(), QStringLiteral("&Valider;F2"));
     EXPECT_EQ(menu.Bouton()(2).Caption(), QStringLiteral(";F1"));
     EXPECT_EQ(menu.APropos().Caption(), QStringLiteral(";PgDn"));
+    // Too narrow for its key's name, the About button shows its picture alone.
+    EXPECT_EQ(menu.APropos().text(), QString());
+    EXPECT_FALSE(menu.APropos().icon().isNull());
+    EXPECT_EQ(menu.APropos().KeyText(), QStringLiteral("PGDN"));
 }
 
 TEST(FrmMenuStartUp, IsCentredOnTheScreen)

@@ -171,6 +171,11 @@ struct FortemCase {
     bool tablesCreated; // BqRemise, Lien and Reglement made in the destination
 };
 
+void PrintTo(const FortemCase &c, std::ostream *os)
+{
+    *os << c.name << " (data version " << c.version << ")";
+}
+
 class CompteTablesFortemTest : public Counting, public testing::WithParamInterface<FortemCase>
 {
 };

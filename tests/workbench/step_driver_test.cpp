@@ -267,6 +267,49 @@ TEST(ConversionEtapes, StaleStopFlagOfAnEarlierRunIsCleared)
     EXPECT_EQ(scene.window.selections.size(), framework::NombreEtapes);
 }
 
+TEST(ConversionEtapes, ASubFolderThatCannotBeCopiedKeepsTheCompanyFile)
+{
+    Scene scene;
+    scene.window.valeurs.CopieSsDossier = true;
+    // A source folder whose name the new base already holds.
+    QDir().mkpath(scene.source + QStringLiteral("/tecmo.mdb"));
+    scene.run();
+
+    EXPECT_EQ(scene.titles(), QStringList{QStringLiteral("Convertisseur Velmar Orvedra - (T)")});
+    EXPECT_FALSE(scene.finished());
+    EXPECT_TRUE(QFile::exists(scene.nouveau + QStringLiteral("Tecmo.mdb")));
+    scene.expectWoundDown();
+}
+
+TEST(ConversionEtapes, TheDeliveryIsMadeHiddenAndPutInPlaceWhole)
+{
+    Scene scene;
+    // What a run that died while delivering left behind.
+    const QString leftover = scene.donnees + QStringLiteral("/.NOUV1.new/");
+    QDir().mkpath(leftover);
+    QFile(leftover + QStringLiteral("Tecmo.mdb")).open(QIODevice::WriteOnly);
+    scene.run();
+
+    EXPECT_TRUE(scene.finished());
+    EXPECT_EQ(filesOf(scene.nouveau),
+              QStringList({"Date.Mdb", "PrmEdt.Mdb", "Ste.dat", "Ste.ini", "Tecmo.mdb"}));
+    EXPECT_FALSE(QDir(leftover).exists());
+    EXPECT_EQ(QDir(scene.donnees).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"NOUV1"});
+}
+
+TEST(ConversionEtapes, ValuesAnEarlierRunLeftAreForgottenAsARunStarts)
+{
+    Scene scene;
+    scene.state.TabCorresPaye.Add(3, QStringLiteral("[HS1]"));
+    scene.state.NbSuppElementDef = 7;
+    // A run that ends before any step.
+    QFile::remove(scene.programme + QStringLiteral("BaseQOR/Date.Mdb"));
+    scene.run();
+    EXPECT_FALSE(scene.state.TabCorresPaye.Contains(QStringLiteral("[HS1]")));
+    EXPECT_EQ(scene.state.NbSuppElementDef, 0);
+}
+
 TEST(ConversionEtapes, FailureShowsTheCauseAndLeavesNoCompanyFile)
 {
     const QString caption = QStringLiteral("Convertisseur Velmar Orvedra - (T)");
@@ -306,15 +349,6 @@ TEST(ConversionEtapes, FailureShowsTheCauseAndLeavesNoCompanyFile)
          [](Scene &s) { execute(s.made.database, {QStringLiteral("DELETE * FROM DefSte")}); },
          {QStringLiteral("Copie Renseignements généraux"), QStringLiteral("Conversion")},
          true},
-        {"a sub-folder that cannot be made",
-         Edition::FortemanV7,
-         {},
-         [](Scene &s) {
-             s.window.valeurs.CopieSsDossier = true;
-             QDir().mkpath(s.source + QStringLiteral("/tecmo.mdb"));
-         },
-         {caption},
-         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -165,6 +165,12 @@ struct MarginCase {
     std::optional<double> expected;
 };
 
+void PrintTo(const MarginCase &c, std::ostream *os)
+{
+    *os << "BenSST " << (c.source ? "in" : "not in") << " the source, "
+        << (c.destination ? "in" : "not in") << " the destination";
+}
+
 class SubcontractingMargin : public CopieRenseignementsTest,
                              public testing::WithParamInterface<MarginCase>
 {
@@ -205,6 +211,11 @@ struct FailureCase {
     bool withTemplate;
     qint32 companyRecords; // left in the destination
 };
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << (c.emptySource ? "company record missing" : "template missing");
+}
 
 class CompanySettingsFailure : public CopieRenseignementsTest,
                                public testing::WithParamInterface<FailureCase>

@@ -71,20 +71,20 @@ protected:
                     {{"Code", "Code", true}});
         createTable(dst(), "SuiviPrev",
                     {{"CodeChantier", dao::dbText, 8, true},
-                     {"CodeElem", dao::dbText, 20, true},
+                     {"CodeElem", dao::dbText, 20, true, nullptr, true},
                      {"Tache", dao::dbText, 10},
                      {"Qte", dao::dbDouble},
                      {"Montant", dao::dbDouble}});
         // A unique index, so that a duplicate row can be refused.
         createTable(dst(), "SuiviConso",
                     {{"CodeChantier", dao::dbText, 8, true},
-                     {"CodeElem", dao::dbText, 20, true},
+                     {"CodeElem", dao::dbText, 20, true, nullptr, true},
                      {"Tache", dao::dbText, 10},
                      {"Qte", dao::dbDouble}},
                     {{"Unique", "CodeChantier;CodeElem;Tache", false, true}});
         createTable(dst(), "SuiviHisto",
                     {{"CodeChantier", dao::dbText, 8, true},
-                     {"CodeElem", dao::dbText, 20, true},
+                     {"CodeElem", dao::dbText, 20, true, nullptr, true},
                      {"Tache", dao::dbText, 10},
                      {"Date", dao::dbDate},
                      {"Qte", dao::dbDouble},
@@ -92,7 +92,7 @@ protected:
                      {"Fg", dao::dbDouble}});
         createTable(dst(), "SuiviLibelle",
                     {{"CodeChantier", dao::dbText, 8, true},
-                     {"CodeElem", dao::dbText, 20, true},
+                     {"CodeElem", dao::dbText, 20, true, nullptr, true},
                      {"Libelle", dao::dbText, 60},
                      {"Prix", dao::dbDouble}});
     }
@@ -266,6 +266,30 @@ TEST_F(ConsumptionFollowUp, DuplicateRowAbandonsTheRestOfItsJobOnly)
     EXPECT_EQ(menu.bar.back(), std::make_pair(2, 2));
 }
 
+TEST_F(ConsumptionFollowUp, RowsWithoutAFactorOrACodeAreCarried)
+{
+    // Each forecast lacks one factor, the label row its element code.
+    jobs({"J1", "J2"});
+    row("SuiviConsoPrev", "J1", "P", {{"Quantite", 2.0}, {"Prix", Variant::null()}});
+    row("SuiviConsoPrev", "J1", "Q", {{"Quantite", Variant::null()}, {"Prix", 3.0}});
+    row("SuiviConsoPrev", "J1", Variant::null(), {{"Quantite", 2.0}, {"Prix", 3.0}});
+    row("SuiviConsoLib", "J1", Variant::null());
+    row("SuiviConso", "J2", "A");
+
+    EXPECT_TRUE(run(2));
+    EXPECT_EQ(written("SuiviPrev"), (QStringList{"J1/", "J1/P", "J1/Q"}));
+    EXPECT_EQ(written("SuiviLibelle"), QStringList{"J1/"});
+    EXPECT_EQ(written("SuiviConso"), QStringList{"J2/A"});
+    auto rs = dst().OpenRecordset("SELECT CodeElem, Montant FROM SuiviPrev ORDER BY CodeElem");
+    for (double montant : {6.0, 0.0, 0.0}) {
+        ASSERT_FALSE(rs->EOF());
+        EXPECT_EQ(runtime::CDbl(rs->Fields("Montant").Value()), montant);
+        rs->MoveNext();
+    }
+    EXPECT_EQ(state.TabEtapes[Step].NbConv, 2);
+    EXPECT_TRUE(box.shown.empty());
+}
+
 TEST_F(ConsumptionFollowUp, OtherErrorsAreShownAndEndTheConversion)
 {
     // The table goes missing last: the other cases need it.
@@ -275,16 +299,6 @@ TEST_F(ConsumptionFollowUp, OtherErrorsAreShownAndEndTheConversion)
         QStringList expectedRows;
         qint32 expectedCount;
     } cases[] = {
-        {"forecast without a price",
-         [&] {
-             row("SuiviConsoPrev", "J2", "P", {{"Quantite", 1.0}, {"Prix", Variant::null()}});
-         },
-         {"J1/A"},
-         1},
-        {"element without a code",
-         [&] { row("SuiviConsoLib", "J2", Variant::null()); },
-         {"J1/A"},
-         1},
         {"old table missing", [&] { src().TableDefs().Delete("SuiviConsoHisto"); }, {}, 0},
     };
     jobs({"J1", "J2", "J3"});

@@ -80,7 +80,6 @@ TEST_F(ContractorSteps, CopyWholeTablesWhereTheDestinationHasTheSameFields)
         const char *nomTable; // the counting's name for the step, when it reads it
     } cases[] = {
         {2, "Civilite", "Civilite", 20005, nullptr},
-        {4, "ModeReglement", "FinancModeReg", 12005, nullptr},
         {7, "MetreType", "MetreType", 20005, nullptr},
         {8, "LettreType", "LettreType", 20005, nullptr},
         {16, "ElementPrixAchat", "ElementPrixAchat", 20005, nullptr},
@@ -106,7 +105,7 @@ TEST_F(ContractorSteps, CopyWholeTablesWhereTheDestinationHasTheSameFields)
     EXPECT_TRUE(box.shown.empty());
 }
 
-TEST_F(ContractorSteps, OldPaymentModesKeepTheirCodeAndLabel)
+TEST_F(ContractorSteps, OldPaymentModesKeepTheirTermsAsOneLine)
 {
     createTable(src(), "ModeReglement",
                 {{"Code", dao::dbText, 5, true},
@@ -115,16 +114,45 @@ TEST_F(ContractorSteps, OldPaymentModesKeepTheirCodeAndLabel)
                  {"FinDeMois", dao::dbBoolean}},
                 {{"Code", "Code", true}});
     codeTable(dst(), "FinancModeReg");
+    createTable(dst(), "FinancModeRegLig",
+                {{"Code", dao::dbText, 5, true},
+                 {"NumLig", dao::dbInteger, 0, true},
+                 {"Pour", dao::dbDouble},
+                 {"ModeP", dao::dbText, 5},
+                 {"NJ", dao::dbInteger},
+                 {"Typep", dao::dbText, 1},
+                 {"Jour", dao::dbInteger},
+                 {"MoisEntier", dao::dbBoolean}},
+                {{"CodeLig", "Code;NumLig", true}});
     src().Execute("INSERT INTO ModeReglement (Code, Libelle, NbJours, FinDeMois) VALUES ('CHQ', "
-                  "'Chèque à 30 jours', 30, True)");
+                  "'Chèque à 30 jours fin de mois', 30, True)");
+    src().Execute("INSERT INTO ModeReglement (Code, Libelle, NbJours, FinDeMois) VALUES ('ESP', "
+                  "'Comptant', Null, Null)");
+    src().Execute("INSERT INTO ModeReglement (Code, Libelle, NbJours, FinDeMois) VALUES ('VIR', "
+                  "'Virement à 45 jours', 45, False)");
     openSourceReadOnly();
     state.VersionOrigine = 12999;
-    runStep(4, 1);
-    auto rs = dst().OpenRecordset("FinancModeReg");
-    ASSERT_FALSE(rs->EOF());
-    EXPECT_EQ(rs->Fields("Code").Value(), Variant(QStringLiteral("CHQ")));
-    EXPECT_EQ(rs->Fields("Libelle").Value(), Variant(QStringLiteral("Chèque à 30 jours")));
-    EXPECT_EQ(state.TabEtapes[4].NbConv, 1);
+    runStep(4, 3);
+    EXPECT_EQ(codes(dst(), "FinancModeReg"), QStringList({"CHQ", "ESP", "VIR"}));
+    auto rs = dst().OpenRecordset("SELECT Libelle FROM FinancModeReg WHERE Code = 'CHQ'");
+    EXPECT_EQ(rs->Fields("Libelle").Value(),
+              Variant(QStringLiteral("Chèque à 30 jours fin de mois")));
+    // Days added one by one, then the end of that month ("F") or not ("N").
+    QStringList lines;
+    rs = dst().OpenRecordset("SELECT * FROM FinancModeRegLig ORDER BY Code");
+    for (; !rs->EOF(); rs->MoveNext())
+        lines << QStringList{runtime::CStr(rs->Fields("Code").Value()),
+                             runtime::CStr(rs->Fields("NumLig").Value()),
+                             runtime::CStr(rs->Fields("Pour").Value()),
+                             runtime::CStr(rs->Fields("NJ").Value()),
+                             runtime::CStr(rs->Fields("Typep").Value()),
+                             runtime::CStr(rs->Fields("Jour").Value()),
+                             runtime::CStr(rs->Fields("MoisEntier").Value())}
+                     .join('/');
+    EXPECT_EQ(lines, QStringList({"CHQ/1/100/30/F/0/Faux", "ESP/1/100/0/N/0/Faux",
+                                  "VIR/1/100/45/N/0/Faux"}));
+    EXPECT_EQ(state.TabEtapes[4].NbConv, 3);
+    EXPECT_TRUE(box.shown.empty());
 }
 
 TEST_F(ContractorSteps, Step24ConvertsNothingWhateverTheSourceHolds)

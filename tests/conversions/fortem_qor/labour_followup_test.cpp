@@ -392,6 +392,24 @@ TEST_F(LabourFollowUp, CountsTheJobsWithBothKindsOfFollowUpAndObeysTheStop)
     EXPECT_TRUE(box.shown.empty()) << box.texts().join("|").toStdString();
 }
 
+TEST_F(LabourFollowUp, AnEntryWithoutADateKeepsItsHoursWithoutAWeeklyRow)
+{
+    jobs({"J1", "J2"});
+    history(1, "[HN]", 7.0, 15.0);
+    history(2, "[HN]", 3.0, 15.0);
+    entry("J1", "S001", Variant::null(), 1);
+    entry("J2", "S001", runtime::DateSerial(2008, 3, 12), 2);
+
+    EXPECT_TRUE(run(2));
+    EXPECT_EQ(entries(), (QStringList{"J1/S001/", "J2/S001/12/03/2008"}));
+    EXPECT_EQ(nonZero("SELECT * FROM SuiviMO WHERE CodeChantier = 'J1'"),
+              (std::map<std::string, double>{{"NbH0", 7.0}, {"Val0", 15.0}}));
+    // The dated entry's week holds its own hours only.
+    EXPECT_EQ(weeks(), QStringList{"/S001/14/03/2008/Faux"});
+    EXPECT_EQ(nonZero("SELECT * FROM SuiviHeureSup")["HeureTrav"], 3.0);
+    EXPECT_TRUE(box.shown.empty());
+}
+
 TEST_F(LabourFollowUp, ErrorsAreShownAndEndTheConversion)
 {
     // The table goes missing last: the other cases need it.
@@ -401,10 +419,6 @@ TEST_F(LabourFollowUp, ErrorsAreShownAndEndTheConversion)
         QStringList expectedEntries;
         qint32 expectedCount;
     } cases[] = {
-        {"an entry without a date has no week",
-         [&] { entry("J2", "S001", Variant::null(), 1); },
-         {"J1/S001/10/03/2008"},
-         1},
         {"a duplicate entry is an error here",
          [&] {
              entry("J2", "S001", runtime::DateSerial(2008, 3, 12), 1);

@@ -252,26 +252,65 @@ TEST_F(Payments, TheWalkCountsSkipsDuplicatesAndStops)
     EXPECT_TRUE(box.shown.empty());
 }
 
-TEST_F(Payments, AFieldThatCannotBeCopiedEndsTheStepSilently)
+TEST_F(Payments, ANullInARequiredTextFieldIsCarriedAsTheEmptyText)
 {
-    // A link without its third party: the destination requires one and has no default.
+    // A link without its third party, a payment without its bank's address: the destination
+    // requires both and allows the empty text.
     addLien(1, "False");
     src().Execute("INSERT INTO Lien (TypeTiers, Piece, NumeroEcheance, NumeroReglement, Montant, "
                   "CalculEuro) VALUES (Null, 'F0002', 1, 2, 10, False)");
     addLien(3, "False");
+    for (int numero : {1, 2, 3})
+        addReglement(numero, "False");
+    src().Execute("UPDATE Reglement SET Domiciliation = Null WHERE Numero = 2");
+    openSourceReadOnly();
+
+    EXPECT_TRUE(CopieLiens(StepLinks, src(), dst(), state));
+    EXPECT_EQ(count(dst(), "Lien"), 3);
+    EXPECT_TRUE(CopieReglements(StepPayments, src(), dst(), state));
+    EXPECT_EQ(count(dst(), "Reglement"), 3);
+    EXPECT_EQ(state.TabEtapes[StepPayments].NbConv, 3);
+    auto rs = dst().OpenRecordset("SELECT Domiciliation FROM Reglement WHERE Numero = 2");
+    EXPECT_EQ(rs->Fields("Domiciliation").Value(), Variant(QString()));
+    rs = dst().OpenRecordset("SELECT TypeTiers FROM Lien WHERE NumeroReglement = 2");
+    EXPECT_EQ(rs->Fields("TypeTiers").Value(), Variant(QString()));
+    EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(Payments, AFieldThatCannotBeCopiedIsShownAndSkipsItsRecordOnly)
+{
+    // The second link's due-date number is no number.
+    src().TableDefs().Delete("Lien");
+    createTable(src(), "Lien",
+                {{"TypeTiers", dao::dbText, 1},
+                 {"Piece", dao::dbText, 8},
+                 {"NumeroEcheance", dao::dbText, 5},
+                 {"NumeroReglement", dao::dbLong},
+                 {"Montant", dao::dbDouble},
+                 {"CalculEuro", dao::dbBoolean}});
+    for (const char *echeance : {"'1'", "'x'", "'3'"})
+        src().Execute(QStringLiteral("INSERT INTO Lien (TypeTiers, Piece, NumeroEcheance, "
+                                     "NumeroReglement, Montant, CalculEuro) VALUES ('C', 'F1', "
+                                     "%1, 1, 10, False)")
+                          .arg(QString::fromLatin1(echeance)));
+    // Payments of a source without the bank's branch.
     src().TableDefs().Delete("Reglement");
     createReglement(src(), false);
     addReglement(1, "False", false);
     openSourceReadOnly();
 
-    EXPECT_FALSE(CopieLiens(StepLinks, src(), dst(), state));
-    EXPECT_EQ(count(dst(), "Lien"), 1);
-    EXPECT_EQ(state.TabEtapes[StepLinks].NbConv, 1);
+    EXPECT_TRUE(CopieLiens(StepLinks, src(), dst(), state));
+    EXPECT_EQ(count(dst(), "Lien"), 2);
+    EXPECT_EQ(state.TabEtapes[StepLinks].NbConv, 2);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, QStringLiteral("Copie Journaux"));
 
-    EXPECT_FALSE(CopieReglements(StepPayments, src(), dst(), state));
+    box.shown.clear();
+    EXPECT_TRUE(CopieReglements(StepPayments, src(), dst(), state));
     EXPECT_EQ(count(dst(), "Reglement"), 0);
-    EXPECT_EQ(state.TabEtapes[StepPayments].NbConv, 0);
-    EXPECT_TRUE(box.shown.empty());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, QStringLiteral("Copie Journaux"));
+    EXPECT_TRUE(box.shown[0].text.startsWith(QStringLiteral("!#Erreur 3265")));
     EXPECT_EQ(runtime::Err().Number, 0);
 }
 

@@ -222,6 +222,15 @@ TEST_F(CopieTVATest, ARateRefusedAsADuplicateIsSkippedUncounted)
 
 enum class TVAFailure { DestinationMissing, AccountTooLong, IniNotWritable };
 
+void PrintTo(TVAFailure f, std::ostream *os)
+{
+    switch (f) {
+    case TVAFailure::DestinationMissing: *os << "destination table missing"; break;
+    case TVAFailure::AccountTooLong: *os << "account too long"; break;
+    case TVAFailure::IniNotWritable: *os << "INI not writable"; break;
+    }
+}
+
 class CopieTVAFailure : public CopieTVATest, public testing::WithParamInterface<TVAFailure>
 {
 };

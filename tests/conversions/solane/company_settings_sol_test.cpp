@@ -197,7 +197,7 @@ TEST_F(CompanySettingsRun, ARefusedRateIsNotCountedButMovesTheBar)
     EXPECT_EQ(menu.bar.back(), std::make_pair(3, 3));
 }
 
-TEST_F(CompanySettingsRun, AVantorRunCarriesTheDefaultVatCodeOfTheSourceSteIni)
+TEST_F(CompanySettingsRun, AVantorRunCarriesTheDefaultVatCodeOfTheEditionsOwnIni)
 {
     struct Case {
         const char *name;
@@ -207,14 +207,20 @@ TEST_F(CompanySettingsRun, AVantorRunCarriesTheDefaultVatCodeOfTheSourceSteIni)
     };
     editions::CompanyFileOptions both;
     both.iniNames = {"Ste.ini.txt", "Ste.Ini"};
+    editions::CompanyFileOptions oldName;
+    oldName.iniNames = {"Ste.Ini"};
+    editions::CompanyFileOptions newName;
+    newName.iniNames = {"Ste.ini.txt"};
     editions::CompanyFileOptions noKey;
     noKey.defaultVatCode.reset();
     editions::CompanyFileOptions longCode;
     longCode.defaultVatCode = QString(60, QLatin1Char('7'));
     const Case cases[] = {
         {"Solane V1 and its Ste.ini", Edition::SolaneV1, {}, "2"},
-        {"a Solane V7 file with its Ste.ini.txt alone", Edition::SolaneV7, {}, "0"},
+        {"a Solane V7 file with its Ste.ini.txt alone", Edition::SolaneV7, {}, "2"},
         {"a Solane V7 file with a Ste.Ini beside", Edition::SolaneV7, both, "2"},
+        {"a Solane V7 file with only the old name", Edition::SolaneV7, oldName, "2"},
+        {"a Solane V1 file with only the new name", Edition::SolaneV1, newName, "2"},
         {"no key", Edition::SolaneV1, noKey, "0"},
         {"a code of 60 characters", Edition::SolaneV1, longCode, QString(49, QLatin1Char('7'))},
     };

@@ -146,7 +146,7 @@ TEST(CopieDocumentsSol, AStopLeavesTheDocumentsDoneWhole)
     EXPECT_EQ(s.column(s.dst(), "CommandePoste", "Code"), QStringList({"K0001"}));
 }
 
-TEST(CopieDocumentsSol, ARefusedHeaderIsNotCountedButItsRowsStay)
+TEST(CopieDocumentsSol, ARefusedHeaderIsNotCountedAndItsRowsStayOut)
 {
     CopyScene s(Edition::SolaneV7, Edition::EditionSolaneV9);
     addHeader(s.src(), Orders, QStringLiteral("K0002"));
@@ -155,13 +155,14 @@ TEST(CopieDocumentsSol, ARefusedHeaderIsNotCountedButItsRowsStay)
     EXPECT_TRUE(s.box.shown.empty());
     EXPECT_EQ(s.column(s.dst(), "Commande", "Polices"),
               QStringList({"gardé", solane::PolicesFixes}));
-    // The rows of the refused document were appended before its header was refused.
-    EXPECT_EQ(s.column(s.dst(), "CommandeLigne", "Code"), QStringList({"K0001"}));
+    // The document already there keeps only its own rows (it had none).
+    EXPECT_TRUE(s.column(s.dst(), "CommandeLigne", "Code").isEmpty());
+    EXPECT_TRUE(s.column(s.dst(), "CommandePoste", "Code").isEmpty());
     EXPECT_EQ(s.converted(StepOrders), 1);
     EXPECT_EQ(s.menu.bar, (Bar{{0, 2}, {1, 2}}));
 }
 
-TEST(CopieDocumentsSol, AFailingStatementIsShownAndItsHeaderNotSaved)
+TEST(CopieDocumentsSol, AFailingStatementIsShownAndItsDocumentNotCounted)
 {
     for (const Member &m : {Orders, DeliveryNotes}) {
         SCOPED_TRACE(m.name);
@@ -170,7 +171,8 @@ TEST(CopieDocumentsSol, AFailingStatementIsShownAndItsHeaderNotSaved)
         EXPECT_FALSE(s.run(m.conversion, m.step, 1));
         ASSERT_EQ(s.box.shown.size(), 1u);
         EXPECT_EQ(s.box.shown[0].title, m.title);
-        EXPECT_EQ(s.count(s.dst(), m.header), 0);
+        // The header was saved before its rows were appended.
+        EXPECT_EQ(s.count(s.dst(), m.header), 1);
         EXPECT_EQ(s.converted(m.step), 0);
     }
 }

@@ -122,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(CopieDevisFacturesSol, EveryEdition,
 TEST_F(QuotesInvoicesRun, SolaneV1LinesTakeTheirFrancPricesFromTheirEuroPrices)
 {
     build(Edition::SolaneV1, 22, {}, [](dao::Database &db) {
-        db.Execute("INSERT INTO DevisLigne (Code, NumLig, PvEuro, PvNetEuro) VALUES "
-                   "('D0002', 2, 10, Null)");
-        db.Execute("INSERT INTO FactureLigne (Code, NumLig, PvEuro, PvNetEuro) VALUES "
-                   "('F0002', 2, 10, Null)");
+        db.Execute("INSERT INTO DevisLigne (Code, NumLig, PvNet, PvEuro, PvNetEuro) VALUES "
+                   "('D0002', 2, 30, 10, Null)");
+        db.Execute("INSERT INTO FactureLigne (Code, NumLig, PvNet, PvEuro, PvNetEuro) VALUES "
+                   "('F0002', 2, 30, 10, Null)");
     });
     EXPECT_TRUE(run(devis));
     EXPECT_TRUE(run(factures));
@@ -139,9 +139,9 @@ TEST_F(QuotesInvoicesRun, SolaneV1LinesTakeTheirFrancPricesFromTheirEuroPrices)
     EXPECT_EQ(line(devis, "D0001", 2, "PvNet"), Variant(48.91));
     EXPECT_EQ(line(factures, "F0001", 1, "PV"), Variant(12.345 * 6.55957));
     EXPECT_EQ(line(factures, "F0001", 1, "PvNet"), Variant(7.456 * 6.55957));
-    // A line without a euro price gets no franc price, and the documents go on.
-    EXPECT_TRUE(line(devis, "D0002", 2, "PvNet").isNull());
-    EXPECT_TRUE(line(factures, "F0002", 2, "PvNet").isNull());
+    // A line without a euro price keeps the franc price it came with.
+    EXPECT_EQ(line(devis, "D0002", 2, "PvNet"), Variant(30.0));
+    EXPECT_EQ(line(factures, "F0002", 2, "PvNet"), Variant(30.0));
     EXPECT_EQ(converted(devis), 2);
     EXPECT_EQ(converted(factures), 2);
     // Every other field comes by name.

@@ -2,6 +2,7 @@
 
 #include "craftsman_vantor_fixture.h"
 #include "platform/files/cp1252.h"
+#include "support/edition_printer.h"
 
 namespace
 {
@@ -112,7 +113,9 @@ TEST_P(CompanyOfEachEdition, ConvertsFromTheFirstRecordIntoAEuroCompany)
 INSTANTIATE_TEST_SUITE_P(CopieRenseignementsSolVantor, CompanyOfEachEdition,
                          testing::Values(Edition::SolaneV1, Edition::SolaneV7,
                                          Edition::EditionSolaneV9),
-                         [](const auto &info) { return std::to_string(int(info.param)); });
+                         [](const auto &info) {
+                             return editions::Info(info.param).schemaName.toStdString();
+                         });
 
 TEST_F(CopieRenseignementsSolVantorTest, LeavesTheCompanyUserFieldsBehind)
 {
@@ -132,6 +135,11 @@ struct SettingsFailure {
     bool withTemplate;
     qint32 companyRecords; // left in the destination
 };
+
+void PrintTo(const SettingsFailure &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CompanySettingsFailure : public CopieRenseignementsSolVantorTest,
                                public testing::WithParamInterface<SettingsFailure>

@@ -257,6 +257,46 @@ TEST_F(MessageBoxTest, LaysOutTheLabelAndTheButtonsInTwips)
     }
 }
 
+/// Fixed character widths, and a fractional line height a little under the lines Qt draws, as
+/// a real display gives.
+class FractionalLineMeasure final : public forms::TextMeasure
+{
+public:
+    FractionalLineMeasure() { forms::SetTextMeasure(this); }
+    ~FractionalLineMeasure() override { forms::SetTextMeasure(nullptr); }
+    FractionalLineMeasure(const FractionalLineMeasure &) = delete;
+    FractionalLineMeasure &operator=(const FractionalLineMeasure &) = delete;
+
+    double TextWidth(const QFont &, const QString &text) const override
+    {
+        return 10 * double(text.size());
+    }
+    double LineHeight(const QFont &font) const override
+    {
+        return QFontMetrics(font).lineSpacing() - 0.4;
+    }
+};
+
+TEST_F(MessageBoxTest, TheLastLineOfALongMessageLiesInsideTheLabel)
+{
+    FractionalLineMeasure fractional;
+    QStringList lines;
+    for (int i = 1; i <= 20; ++i)
+        lines << QStringLiteral("Ligne %1 du message").arg(i);
+    ask(QStringLiteral("?#") + lines.join(QLatin1Char('@')), QStringLiteral("&Oui;+-&Non"), 0,
+        [&](frmMessage &f) {
+            forms::StdLabel &label = f.lbl();
+            const QRect inside = label.contentsRect();
+            const QRect drawn =
+                label.fontMetrics().boundingRect(inside, int(label.alignment()), label.text());
+            EXPECT_EQ(label.text().count(QLatin1Char('\n')), 19);
+            EXPECT_LE(drawn.bottom(), inside.bottom());
+            // The buttons come below the whole text.
+            EXPECT_GE(f.cmd()(0).Top(), label.Top() + label.Height());
+            TypeKey(Qt::Key_Escape);
+        });
+}
+
 TEST_F(MessageBoxTest, ShowsCaptionsWithTheirKeyNamesAndPutsTheFocusOnTheDefault)
 {
     ask(QStringLiteral("?#Valider ?"), QStringLiteral("&Valider,F2;+-&Quitter,Ech"), 0,

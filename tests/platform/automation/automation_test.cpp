@@ -1,0 +1,257 @@
+#include "platform/automation/automation_client.h"
+#include "platform/automation/automation_server.h"
+#include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
+#include "support/private_bus.h"
+#include "test_class.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using automation::Host;
+using automation::Object;
+using runtime::Variant;
+using testing_support::ClsEssai;
+using testing_support::PrivateBus;
+using testing_support::WaitUntil;
+
+namespace
+{
+
+const QString kProgId = QStringLiteral("MIGRELTEST.ClsEssai");
+
+/// A host serving the test class on a thread of its own, so that the test's blocking calls are
+/// served while they wait.
+class ServedHost
+{
+public:
+    explicit ServedHost(PrivateBus &bus, Host::Factory factory = DefaultFactory())
+        : host_(std::make_unique<Host>(kProgId, std::move(factory)))
+    {
+        host_->moveToThread(&thread_);
+        QObject::connect(
+            host_.get(), &Host::LastObjectReleased, host_.get(), [this] { ++lastReleased; },
+            Qt::DirectConnection);
+        thread_.start();
+        started = host_->Start(bus.Connect(QStringLiteral("host")), &error);
+    }
+    ~ServedHost()
+    {
+        thread_.quit();
+        thread_.wait();
+        host_.reset();
+    }
+
+    static Host::Factory DefaultFactory()
+    {
+        return [](QString &) { return std::make_unique<ClsEssai>(); };
+    }
+
+    Host &host() { return *host_; }
+    bool started = false;
+    QString error;
+    std::atomic<int> lastReleased = 0;
+
+private:
+    QThread thread_;
+    std::unique_ptr<Host> host_;
+};
+
+template <typename F> int RaisedNumber(F &&f)
+{
+    try {
+        f();
+    } catch (const runtime::Error &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+class AutomationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isValid());
+        ClsEssai::alive = 0;
+    }
+    PrivateBus bus{{QStringLiteral(AUTOMATION_TEST_SERVER_DIR)}};
+};
+
+} // namespace
+
+TEST_F(AutomationTest, CreatesCallsMembersAndReleases)
+{
+    ServedHost served(bus);
+    ASSERT_TRUE(served.started) << served.error.toStdString();
+    {
+        auto a = Object::CreateObject(kProgId);
+        auto b = Object::CreateObject(kProgId);
+        EXPECT_NE(a->Path(), b->Path());
+        EXPECT_EQ(ClsEssai::alive, 2);
+
+        a->Let(QStringLiteral("Valeur"), Variant(QStringLiteral("42")));
+        b->Let(QStringLiteral("Valeur"), Variant(qint32(7)));
+        EXPECT_EQ(a->Get(QStringLiteral("LitValeur")), Variant(qint32(42)));
+        EXPECT_EQ(b->Get(QStringLiteral("LitValeur")), Variant(qint32(7)));
+
+        const Variant echo =
+            a->Call(QStringLiteral("Echo"), {Variant(QStringLiteral("été")), Variant(qint16(-3)),
+                                             Variant(qint32(70000)), Variant(2.5), Variant(true)});
+        EXPECT_EQ(runtime::CStr(echo), QStringLiteral("été|-3|70000|2.5|Vrai"));
+
+        auto sous = a->Member(QStringLiteral("Sous"));
+        EXPECT_EQ(sous->Path(), a->Path() + QStringLiteral("/Sous"));
+        sous->Let(QStringLiteral("Texte"), Variant(QStringLiteral("x")));
+        EXPECT_EQ(sous->Get(QStringLiteral("LitTexte")), Variant(QStringLiteral("x")));
+
+        // Introspection lists the members with their signatures, for gdbus and busctl.
+        const QDBusMessage xml = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(kProgId, a->Path(),
+                                           QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                           QStringLiteral("Introspect")),
+            QDBus::Block);
+        ASSERT_EQ(xml.type(), QDBusMessage::ReplyMessage);
+        const QString text = xml.arguments().constFirst().toString();
+        EXPECT_TRUE(text.contains(QStringLiteral("<node>")));
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("<method name=\"Valeur\">\n      <arg name=\"a1\" type=\"s\" "
+                           "direction=\"in\"/>")));
+        EXPECT_TRUE(text.contains(QStringLiteral("<method name=\"Release\">")));
+
+        EXPECT_EQ(RaisedNumber([&] { a->Call(QStringLiteral("Absent")); }), 438);
+        EXPECT_EQ(RaisedNumber([&] { a->Call(QStringLiteral("LitValeur"), {Variant(1)}); }), 438);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return served.host().ObjectCount() == 0; }));
+    EXPECT_EQ(ClsEssai::alive, 0);
+    EXPECT_EQ(served.lastReleased, 0); // not in automation mode
+}
+
+TEST_F(AutomationTest, FailedConversionAnswersTheErrorAndStoresNothing)
+{
+    ServedHost served(bus);
+    ASSERT_TRUE(served.started);
+    auto a = Object::CreateObject(kProgId);
+    a->Let(QStringLiteral("Valeur"), Variant(QStringLiteral("5")));
+    try {
+        a->Let(QStringLiteral("Valeur"), Variant(QStringLiteral("abc")));
+        FAIL() << "the conversion did not fail";
+    } catch (const runtime::Error &e) {
+        EXPECT_EQ(e.number(), runtime::err::TypeMismatch);
+        EXPECT_EQ(e.description(), runtime::ErrorDescription(runtime::err::TypeMismatch));
+    }
+    EXPECT_EQ(a->Get(QStringLiteral("LitValeur")), Variant(qint32(5)));
+}
+
+TEST_F(AutomationTest, AnObjectAnswersOnlyItsCreator)
+{
+    ServedHost served(bus);
+    ASSERT_TRUE(served.started);
+    auto a = Object::CreateObject(kProgId);
+    const QDBusConnection other = bus.Connect(QStringLiteral("other"));
+    for (const QString &member : {QStringLiteral("LitValeur"), QStringLiteral("Release")}) {
+        const QDBusMessage reply = other.call(
+            QDBusMessage::createMethodCall(kProgId, a->Path(), kProgId, member), QDBus::Block);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName(), QLatin1String(automation::errors::AccessDenied));
+    }
+    const QDBusMessage sub =
+        other.call(QDBusMessage::createMethodCall(kProgId, a->Path() + QStringLiteral("/Sous"),
+                                                  kProgId, QStringLiteral("LitTexte")),
+                   QDBus::Block);
+    EXPECT_EQ(sub.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(served.host().ObjectCount(), 1);
+}
+
+TEST_F(AutomationTest, AClientLeavingTheBusReleasesItsObjects)
+{
+    ServedHost served(bus);
+    ASSERT_TRUE(served.started);
+    served.host().SetAutomationMode(true);
+    auto mine = Object::CreateObject(kProgId);
+    // Two clients that create an object each and end without releasing it.
+    for (int i = 0; i < 2; ++i) {
+        QProcess client;
+        client.start(QStringLiteral("dbus-send"),
+                     {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                      QStringLiteral("--dest=") + kProgId, QStringLiteral("/"),
+                      kProgId + QStringLiteral(".CreateObject")});
+        ASSERT_TRUE(client.waitForFinished(10000));
+        EXPECT_TRUE(client.readAllStandardOutput().contains("object path"));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return served.host().ObjectCount() == 1; }));
+    EXPECT_EQ(ClsEssai::alive, 1);
+    EXPECT_EQ(served.lastReleased, 0);
+    EXPECT_EQ(mine->Get(QStringLiteral("LitValeur")), Variant(qint32(0)));
+}
+
+TEST_F(AutomationTest, AutomationModeSignalsTheLastRelease)
+{
+    ServedHost served(bus);
+    ASSERT_TRUE(served.started);
+    served.host().SetAutomationMode(true);
+    auto a = Object::CreateObject(kProgId);
+    auto b = Object::CreateObject(kProgId);
+    a.reset();
+    EXPECT_TRUE(WaitUntil([&] { return served.host().ObjectCount() == 1; }));
+    EXPECT_EQ(served.lastReleased, 0);
+    b.reset();
+    EXPECT_TRUE(WaitUntil([&] { return served.lastReleased == 1; }));
+}
+
+TEST_F(AutomationTest, ASecondInstanceIsRefused)
+{
+    ServedHost first(bus);
+    ASSERT_TRUE(first.started);
+    Host second(kProgId, ServedHost::DefaultFactory());
+    QString error;
+    EXPECT_FALSE(second.Start(bus.Connect(QStringLiteral("second")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    // The first still serves.
+    EXPECT_NO_THROW(Object::CreateObject(kProgId));
+}
+
+TEST_F(AutomationTest, AFailedCreationAnswersItsTextAndLeavesNoObject)
+{
+    ServedHost served(bus, [](QString &error) -> std::unique_ptr<QObject> {
+        auto half = std::make_unique<ClsEssai>();
+        error = QStringLiteral("Erreur sur initialisation des taches (InitTache)");
+        return nullptr;
+    });
+    ASSERT_TRUE(served.started);
+    try {
+        Object::CreateObject(kProgId);
+        FAIL() << "the creation did not fail";
+    } catch (const runtime::Error &e) {
+        EXPECT_EQ(e.number(), 429);
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("Erreur sur initialisation des taches (InitTache)"));
+    }
+    EXPECT_EQ(served.host().ObjectCount(), 0);
+    EXPECT_EQ(ClsEssai::alive, 0);
+}
+
+TEST_F(AutomationTest, NoServerGivesTheCreationError)
+{
+    EXPECT_EQ(RaisedNumber([] { Object::CreateObject(QStringLiteral("ABSENT.ClsProjet")); }), 429);
+}
+
+TEST_F(AutomationTest, TheActivationFileStartsTheProgramWhichEndsAfterItsLastObject)
+{
+    const QDBusConnection watch = bus.Connect(QStringLiteral("watch"));
+    ASSERT_FALSE(PrivateBus::WaitForName(watch, kProgId, true, 0));
+    {
+        auto a = Object::CreateObject(kProgId);
+        a->Let(QStringLiteral("Valeur"), Variant(QStringLiteral("12")));
+        EXPECT_EQ(a->Get(QStringLiteral("LitValeur")), Variant(qint32(12)));
+        EXPECT_EQ(ClsEssai::alive, 0); // served by the started program
+        EXPECT_TRUE(PrivateBus::WaitForName(watch, kProgId, true));
+    }
+    EXPECT_TRUE(PrivateBus::WaitForName(watch, kProgId, false));
+}

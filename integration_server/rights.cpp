@@ -89,8 +89,19 @@ QString TachesObjet::AjouteTacheParametres(const QString &codeSociete, int n,
 
 void TachesObjet::FinTacheCode(const QString &codeSociete, int n, const QString &parametre)
 {
-    const QByteArray entree =
-        poste_->EntreeDe(codeSociete, QString::number(n) + QLatin1Char('=') + parametre);
+    retire(poste_->EntreeDe(codeSociete, QString::number(n) + QLatin1Char('=') + parametre));
+}
+
+void TachesObjet::FinTache(const QString &codeSociete, int n)
+{
+    QString tache = QString::number(n);
+    if (n > 0 && n < int(droits_.Tableau.size()) && droits_.Tableau[n].Exclusif)
+        tache.prepend(QStringLiteral("X "));
+    retire(poste_->EntreeDe(codeSociete, tache));
+}
+
+void TachesObjet::retire(const QByteArray &entree)
+{
     // Identical entries of other objects on this station are theirs to end.
     if (!entrees_.contains(entree))
         return;

@@ -71,11 +71,15 @@ public:
                                   const QStringList &valeurs, QString &derniereErreur);
     /// Ends this object's claim of task `n=parametre` of the company.
     void FinTacheCode(const QString &codeSociete, int n, const QString &parametre);
+    /// Ends this object's claim of task `n` of the company (the company task -1 when the
+    /// object lets the company go).
+    void FinTache(const QString &codeSociete, int n);
     /// The refusal text for a conflicting entry, naming where the work is in progress.
     QString TexteTacheOccupee(const QByteArray &entree, bool separe = false) const;
 
 private:
     void avis(const char *contexte) const;
+    void retire(const QByteArray &entree);
 
     std::shared_ptr<Poste> poste_;
     Droits droits_;

@@ -56,6 +56,7 @@ void EtatServeur::InitialiseDossiers()
         RepSysteme = files::WithSlash(
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
             QStringLiteral("/kbrfort/system"));
+    ProgrammeServeurClasses = qEnvironmentVariable("KBRFORT_CLASS_SERVER");
     RepDonnees = RepProgramme;
 }
 

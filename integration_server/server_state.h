@@ -57,6 +57,9 @@ struct EtatServeur {
     QString RepProgramme;
     /// The application's help file.
     QString FichierAide;
+    /// The suite's class-server program, started with a switch of its own (never through a
+    /// shell); empty: none is started.
+    QString ProgrammeServeurClasses;
 
     /// The clock of the lock waits; never null.
     Horloge *horloge = &HorlogeSysteme();
@@ -65,7 +68,8 @@ struct EtatServeur {
 
     /// Folders from the environment: the program folder from KBRFORT_HOME (else the
     /// executable's folder), the system folder from KBRFORT_SYSTEM_DIR (else
-    /// ~/.config/kbrfort/system/). RepDonnees starts as the program folder.
+    /// ~/.config/kbrfort/system/), the class-server program from KBRFORT_CLASS_SERVER (else
+    /// none). RepDonnees starts as the program folder.
     void InitialiseDossiers();
 };
 

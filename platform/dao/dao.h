@@ -414,7 +414,8 @@ public:
     /// How many times Idle was called (observable by tests).
     qint64 IdleCount() const { return idleCount_; }
 
-    /// How long a write waits for another process's lock before the lock error (milliseconds).
+    /// How long a write or a commit waits for another process's lock before the lock error
+    /// (milliseconds), for every database of this process; 2 s unless the program sets it.
     void SetLockWait(int ms) { lockWaitMs_ = ms; }
     int LockWait() const { return lockWaitMs_; }
     /// Longest time grouped writes stay uncommitted (milliseconds).
@@ -432,6 +433,10 @@ Engine &DBEngine();
 
 /// True when a lock file (".ldb") is held by a live process.
 bool LockFileInUse(const QString &ldbPath);
+/// True when the database of a lock file cannot be copied as one file: a live process has it
+/// open, or a writer that died left a log that cannot be applied (a read-only file or folder).
+/// A dead writer's log that can be applied is applied first.
+bool DatabaseInUse(const QString &ldbPath);
 /// The lock file's path for a database path ("Fortem.mdb" -> "Fortem.ldb").
 QString LockFilePath(const QString &databasePath);
 

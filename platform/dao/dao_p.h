@@ -169,8 +169,10 @@ public:
     /// Raises the error of a lost write group, if any; it stays pending until the file closes.
     void raisePending() const;
     bool hasPendingError() const { return pending_.has_value(); }
-    /// Puts the file in write-ahead mode for writing, retrying for the lock wait; 3218 when
-    /// other processes keep it from switching.
+    /// Puts the file in write-ahead mode before its first write, retrying for the lock wait;
+    /// 3218 when other processes keep it from switching (never a write in rollback mode, whose
+    /// commit would wait for their readers). A file opened for writing and never written is left
+    /// as it was, byte for byte.
     void settleJournal();
 
     // Schema
@@ -231,6 +233,10 @@ public:
     /// True while some open of the file may write to it; only those take part in workspace
     /// transactions, so that a file opened for reading is never written.
     bool hasWritableOpen() const { return writableOpens_ > 0; }
+    int openCount() const { return openDatabases_; }
+    /// At the last close: the log applied into the file and the file back in rollback-journal
+    /// mode; raises when that fails for want of room (another process's open is no failure).
+    void leaveSelfContained();
 
 private:
     Store() = default;

@@ -66,9 +66,6 @@ std::unique_ptr<Database> Workspace::OpenDatabase(const QString &name, const Var
     const bool ro = truthy(readOnly);
     auto state = std::make_shared<detail::DatabaseState>();
     state->store = detail::Store::open(name, ro);
-    // Settled now, so that no commit of this open ever waits on other processes' readers.
-    if (!ro)
-        state->store->settleJournal();
     state->name = QFileInfo(name).absoluteFilePath();
     state->readOnly = ro;
     state->store->noteOpenDatabase(1, !ro);
@@ -185,9 +182,13 @@ void Database::Close()
     auto store = std::move(s->store);
     store->noteOpenDatabase(-1, !s->readOnly);
     store->commitPending();
-    // A write group that failed to commit is reported, once the database is closed.
-    if (!s->readOnly)
+    // A write group that failed to commit is reported, once the database is closed, and so is
+    // a last close that cannot leave the file whole on its own.
+    if (!s->readOnly) {
         store->raisePending();
+        if (store->openCount() == 0)
+            store->leaveSelfContained();
+    }
     // The last open of the file ends the connection: the file is left whole, its lock file gone.
 }
 

@@ -327,11 +327,10 @@ Store::~Store()
         for (sqlite3_stmt *st : list)
             sqlite3_finalize(st);
     stmts_.clear();
-    if (db_ && !readOnly_ && (wrote_ || wal_)) {
-        // Leave a self-contained file: back to a rollback journal when nobody else has it open.
-        sqlite3_busy_timeout(db_, 0);
-        sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    try {
+        leaveSelfContained();
+    } catch (const runtime::Error &) {
+        // The log stays beside the file; the next open applies it.
     }
     if (db_ && !wrote_ && !wal_) {
         // A log left by a process that died is not this open's to apply.
@@ -343,6 +342,33 @@ Store::~Store()
     auto &reg = registry();
     if (auto it = reg.find(key_); it != reg.end() && it->second.expired())
         reg.erase(it);
+}
+
+void Store::leaveSelfContained()
+{
+    if (!db_ || readOnly_ || !wal_ || inTxn_)
+        return;
+    // Back to a rollback journal, the log applied and removed, unless another process still has
+    // the file open: its own last close does it.
+    sqlite3_busy_timeout(db_, 0);
+    int rc = sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                           .compare("wal", Qt::CaseInsensitive) == 0;
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_busy_timeout(db_, DBEngine().LockWait());
+    const int code = rc & 0xff;
+    if (rc != SQLITE_OK && code != SQLITE_BUSY && code != SQLITE_LOCKED)
+        fail(rc); // a full disk: the file alone would lack what its log holds
 }
 
 bool Store::catalogIsTheEngines()

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -71,7 +72,12 @@ public:
     // Driver host.
     workbench::ValeursValidees Valeurs() const override { return valeurs; }
     QString Caption() const override { return QStringLiteral("Convertisseur Velmar Orvedra"); }
-    void AideLig(const QString &texte) override { aides << texte; }
+    void AideLig(const QString &texte) override
+    {
+        aides << texte;
+        if (onAide)
+            onAide(texte);
+    }
     void DebutConversion() override
     {
         ++debuts;
@@ -110,7 +116,12 @@ public:
         grilleReconstruite = true;
     }
     void VideCodeDossier() override { valeurs.CodeDossier.clear(); }
-    void SelectionneEtape(qint16 step) override { selections << step; }
+    void SelectionneEtape(qint16 step) override
+    {
+        selections << step;
+        if (onStep)
+            onStep(step);
+    }
     void AfficheEtapeSansTable(qint16 step) override
     {
         sansTable << step;
@@ -128,6 +139,8 @@ public:
     QList<qint16> sansTable; // steps shown without a table
     std::optional<int> stopAt;
     std::optional<qint16> stopDuringStep;
+    std::function<void(qint16)> onStep;         // called as each step starts
+    std::function<void(const QString &)> onAide; // called with each help line
 
     qint32 percent = 0;
     bool verrou = false;

@@ -140,6 +140,35 @@ TEST_F(DurabilityTest, AFullDiskRaisesAnErrorAndLosesNoConfirmedRecord)
     }
 }
 
+TEST_F(DurabilityTest, ALastCloseThatCannotLeaveTheFileWholeSaysSo)
+{
+    int closeError = -1;
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const int exitCode = inChild([&] {
+        auto db = DBEngine().Workspaces(0).OpenDatabase(path);
+        QStringList codes;
+        for (int i = 0; i < 500; ++i)
+            codes << QString::number(i);
+        addCodes(*db, "Client", codes);
+        db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // every record committed
+        // No room left to carry the log into the file.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = rlim_t(QFileInfo(path).size());
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        const int error = errorOf([&] { db->Close(); });
+        return write(channel[1], &error, sizeof error) == sizeof error ? 0 : 2;
+    });
+    ASSERT_EQ(exitCode, 0);
+    ASSERT_EQ(read(channel[0], &closeError, sizeof closeError), ssize_t(sizeof closeError));
+    close(channel[0]);
+    close(channel[1]);
+    EXPECT_TRUE(closeError == 3026 || closeError == 3043) << closeError;
+    EXPECT_EQ(count(path), 500); // the next open applies the log
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+}
+
 TEST_F(DurabilityTest, ALogLeftByADeadWriterIsAppliedOrTheFileCountsAsInUse)
 {
     for (const bool readOnlyFile : {false, true}) {
@@ -239,7 +268,7 @@ TEST_F(DurabilityTest, TwoWritersWithDistinctKeysMeetNoDuplicateKeyAndKeepEveryR
     EXPECT_EQ(count(path), 2 * PerWriter);
 }
 
-TEST_F(DurabilityTest, OpeningForWritingWaitsForAReaderAndNeverLosesARow)
+TEST_F(DurabilityTest, AWriterWaitsForAReaderOrRaisesTheLockErrorAndNeverLosesARow)
 {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -256,13 +285,17 @@ TEST_F(DurabilityTest, OpeningForWritingWaitsForAReaderAndNeverLosesARow)
     }
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
+    auto db = open();
+    auto rs = db->OpenRecordset("Client");
+    rs->AddNew();
+    rs->Fields("Code").SetValue("A");
     DBEngine().SetLockWait(100);
-    EXPECT_EQ(errorOf([&] { open(); }), 3218); // a caller that can retry
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), 3218); // to a caller that can retry
+    EXPECT_EQ(rs->EditMode(), dbEditAdd);
     DBEngine().SetLockWait(5000);
-    {
-        auto db = open(); // waits for the reader
-        addCodes(*db, "Client", {"A"});
-    }
+    rs->Update(); // waits for the reader
+    rs->Close();
+    db->Close();
     int status = 0;
     waitpid(reader, &status, 0);
     EXPECT_EQ(count(path), 1);

@@ -343,7 +343,9 @@ private:
     std::unique_ptr<detail::RecordsetState> s;
 };
 
-/// An open database. Closing it closes its recordsets; closing twice does nothing.
+/// An open database. Closing it closes its recordsets; closing twice does nothing. A close of a
+/// database opened for writing commits what is pending and raises the error of a commit that
+/// failed (3026, 3043): the records it held are not in the file.
 class Database {
 public:
     ~Database();
@@ -409,7 +411,8 @@ private:
 class Engine {
 public:
     Workspace &Workspaces(int index);
-    /// Lets the engine finish its background work: pending grouped writes are committed.
+    /// Lets the engine finish its background work: pending grouped writes are committed. A
+    /// failure is not raised here but by the file's next write or close.
     void Idle(int action = 0);
     /// How many times Idle was called (observable by tests).
     qint64 IdleCount() const { return idleCount_; }

@@ -636,7 +636,6 @@ void Store::noteFailure(const runtime::Error &error)
         pending_ = error;
     forgetTransaction();
     savepoints_ = 0;
-    atomic_ = 0;
     schemaChanged();
 }
 
@@ -763,8 +762,11 @@ void Store::atomically(const QString &name, const std::function<void()> &work)
         work();
     } catch (...) {
         --atomic_;
-        exec(QStringLiteral("ROLLBACK TO ") + name);
-        exec(QStringLiteral("RELEASE ") + name);
+        // A failure that took the whole transaction with it left no savepoint to go back to.
+        if (db_ && sqlite3_get_autocommit(db_) == 0) {
+            exec(QStringLiteral("ROLLBACK TO ") + name);
+            exec(QStringLiteral("RELEASE ") + name);
+        }
         schemaChanged();
         throw;
     }

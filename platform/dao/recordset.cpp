@@ -155,7 +155,8 @@ QString afterCondition(const std::vector<OrderColumn> &cols, const std::vector<V
                 parts << cols[i].sql + QStringLiteral(" IS NULL");
             else {
                 params.push_back(key[i]);
-                parts << QStringLiteral("%1 = ?%2").arg(cols[i].sql, QString::number(params.size()));
+                parts
+                    << QStringLiteral("%1 = ?%2").arg(cols[i].sql, QString::number(params.size()));
             }
         }
         const bool up = forward != cols[j].descending; // greater in SQLite's terms
@@ -166,7 +167,8 @@ QString afterCondition(const std::vector<OrderColumn> &cols, const std::vector<V
         } else {
             params.push_back(key[j]);
             if (up)
-                parts << QStringLiteral("%1 > ?%2").arg(cols[j].sql, QString::number(params.size()));
+                parts
+                    << QStringLiteral("%1 > ?%2").arg(cols[j].sql, QString::number(params.size()));
             else
                 parts << QStringLiteral("(%1 < ?%2 OR %1 IS NULL)")
                              .arg(cols[j].sql, QString::number(params.size()));
@@ -566,7 +568,8 @@ void Recordset::Seek(const QString &comparison, const std::vector<Variant> &keys
             } else {
                 params.push_back(values[i]);
                 paramTypes.push_back(types[i]);
-                parts << QStringLiteral("%1 = ?%2").arg(names[int(i)], QString::number(params.size()));
+                parts << QStringLiteral("%1 = ?%2")
+                             .arg(names[int(i)], QString::number(params.size()));
             }
         }
         where = parts.join(QStringLiteral(" AND "));
@@ -733,7 +736,8 @@ void Recordset::Update(int, bool)
             } catch (const runtime::Error &e) {
                 // A row number another writer took is the engine's own clash, not the record's
                 // duplicate key: the numbers are read again.
-                if (e.number() != 3022 || s->table->rowidAlias || !rowExists(store, *s->table, number))
+                if (e.number() != 3022 || s->table->rowidAlias ||
+                    !rowExists(store, *s->table, number))
                     throw;
                 store.forgetCounters();
                 if (attempt == 3)

@@ -116,7 +116,7 @@ bool applyLeftLog(const QString &path)
     sqlite3 *db = nullptr;
     const QByteArray native = QFile::encodeName(path);
     // A read-only file is never written, even by a user whom the system would let write.
-    struct stat info {};
+    struct stat info = {};
     if (::stat(native.constData(), &info) != 0 || (info.st_mode & 0222) == 0 ||
         ::access(native.constData(), W_OK) != 0)
         return false;
@@ -394,9 +394,8 @@ bool Store::catalogIsTheEngines()
         if (type != QLatin1String("table"))
             return false;
         QStringList columns;
-        Stmt info = prepare(QStringLiteral("PRAGMA table_info(") + quoteId(name) +
-                                QLatin1Char(')'),
-                            false);
+        Stmt info =
+            prepare(QStringLiteral("PRAGMA table_info(") + quoteId(name) + QLatin1Char(')'), false);
         while (info.step())
             columns << info.columnText(1).toLower();
         for (const QString &c : it->second)
@@ -584,8 +583,7 @@ void Store::beginRead()
     if (inTxn_) {
         // A long group would hide other processes' work or lock them out: end it now and then,
         // also when no event loop runs to do it.
-        if (savepoints_ == 0 && !inWrite_ &&
-            txnStarted_.elapsed() >= DBEngine().CommitInterval())
+        if (savepoints_ == 0 && !inWrite_ && txnStarted_.elapsed() >= DBEngine().CommitInterval())
             commitPending();
         else
             return;
@@ -747,7 +745,7 @@ void Store::commitPending()
         }
         if (readTxn_)
             forgetTransaction(); // only reads ended
-        fail(rc); // rolled back by SQLite: the error stays pending
+        fail(rc);                // rolled back by SQLite: the error stays pending
     }
     inTxn_ = false;
     readTxn_ = false;
@@ -1046,11 +1044,11 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
     t->selectByRowid =
         QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid=?1").arg(t->columnList, q);
     // A deleted record's number is never given again, so a bookmark never lands on another record.
-    t->insertSql =
-        t->rowidAlias
-            ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q, t->columnList, params.join(','))
-            : QStringLiteral("INSERT INTO %1 (rowid,%2) VALUES (?%4,%3)")
-                  .arg(q, t->columnList, params.join(','), QString::number(t->fields.size() + 1));
+    t->insertSql = t->rowidAlias ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(q, t->columnList, params.join(','))
+                                 : QStringLiteral("INSERT INTO %1 (rowid,%2) VALUES (?%4,%3)")
+                                       .arg(q, t->columnList, params.join(','),
+                                            QString::number(t->fields.size() + 1));
     t->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
                        .arg(q, sets.join(QLatin1Char(',')), QString::number(t->fields.size() + 1));
     t->deleteSql = QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(q);
@@ -1198,7 +1196,8 @@ bool LockFileInUse(const QString &ldbPath)
     return inUse;
 }
 
-namespace {
+namespace
+{
 
 /// A log that a writer that died left beside the database of this lock file, if any.
 QStringList leftLogs(const QString &ldbPath)

@@ -139,7 +139,7 @@ public:
     QList<qint16> sansTable; // steps shown without a table
     std::optional<int> stopAt;
     std::optional<qint16> stopDuringStep;
-    std::function<void(qint16)> onStep;         // called as each step starts
+    std::function<void(qint16)> onStep;          // called as each step starts
     std::function<void(const QString &)> onAide; // called with each help line
 
     qint32 percent = 0;

@@ -16,9 +16,11 @@
 using namespace dao;
 using namespace dao_test;
 
-namespace {
+namespace
+{
 
-class DurabilityTest : public DaoTest {
+class DurabilityTest : public DaoTest
+{
 protected:
     void SetUp() override
     {
@@ -71,7 +73,8 @@ TEST_F(DurabilityTest, AFullDiskRaisesAnErrorAndLosesNoConfirmedRecord)
         rlim_t room; // bytes the writer may add to its files
         bool fills;
     };
-    const std::vector<Case> cases = {{"full", 160 * 1024, true}, {"room enough", RLIM_INFINITY, false}};
+    const std::vector<Case> cases = {{"full", 160 * 1024, true},
+                                     {"room enough", RLIM_INFINITY, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         open()->Execute("DELETE FROM Client");
@@ -304,7 +307,8 @@ TEST_F(DurabilityTest, AWriterWaitsForAReaderOrRaisesTheLockErrorAndNeverLosesAR
 TEST_F(DurabilityTest, NamesWithPercentAndDigitsWorkEverywhere)
 {
     auto db = open();
-    createTable(*db, "Taux%2", {{"Code%1", dbText, 8, true}, {"Taux%2", dbDouble}, {"%3", dbText, 10}},
+    createTable(*db, "Taux%2",
+                {{"Code%1", dbText, 8, true}, {"Taux%2", dbDouble}, {"%3", dbText, 10}},
                 {{"Cle%1", "Code%1", true, true}});
     auto rs = db->OpenRecordset("Taux%2");
     rs->AddNew();
@@ -345,14 +349,15 @@ TEST_F(DurabilityTest, StatementsOnTheCatalogAreRefusedAndAForeignCatalogIsNotAD
 {
     auto db = open();
     addCodes(*db, "Client", {"A"});
-    for (const char *sql : {"DELETE FROM __dao_fields", "UPDATE __DAO_COUNTERS SET next = 1",
-                            "INSERT INTO Client (Code) SELECT tbl FROM __dao_fields",
-                            "DELETE FROM sqlite_master"}) {
+    for (const char *sql :
+         {"DELETE FROM __dao_fields", "UPDATE __DAO_COUNTERS SET next = 1",
+          "INSERT INTO Client (Code) SELECT tbl FROM __dao_fields", "DELETE FROM sqlite_master"}) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(errorOf([&] { db->Execute(QString::fromUtf8(sql)); }), 3078);
     }
-    for (const char *sql : {"SELECT * FROM __dao_properties",
-                            "SELECT * FROM Client WHERE Code IN (SELECT name FROM sqlite_master)"}) {
+    for (const char *sql :
+         {"SELECT * FROM __dao_properties",
+          "SELECT * FROM Client WHERE Code IN (SELECT name FROM sqlite_master)"}) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(errorOf([&] { db->OpenRecordset(QString::fromUtf8(sql)); }), 3078);
     }

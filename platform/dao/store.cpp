@@ -701,10 +701,10 @@ void Store::settleJournal()
                            .compare("wal", Qt::CaseInsensitive) == 0;
             sqlite3_finalize(st);
         }
-        if (wal_)
-            break;
+        if (rc == SQLITE_ROW)
+            break; // WAL, or a file that cannot have it (it then keeps its rollback journal)
         const int code = rc & 0xff;
-        if (code != SQLITE_BUSY && code != SQLITE_LOCKED && rc != SQLITE_ROW)
+        if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
             fail(rc);
         if (waited.elapsed() >= DBEngine().LockWait())
             raise(3218);

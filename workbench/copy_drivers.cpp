@@ -135,7 +135,8 @@ private:
         host_.SetVerrouGrille(true);
         compte(*base_, false);
         host_.SetVerrouGrille(false);
-        framework::FermeBase(base_);
+        base_->Close(); // a save that fails here ends the run with its error
+        base_.reset();
         if (state_.ConversionInterrompue)
             return Fin::Abandonnee;
         MetDossierEnPlace(enCours_, nouveau_);

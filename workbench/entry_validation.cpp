@@ -207,7 +207,7 @@ bool FrmMenu::controleOrigine()
         if (valide) {
             for (const QString &verrou : {base + QStringLiteral(".ldb"),
                                           QStringLiteral("PrmEdt.ldb"), QStringLiteral("Date.ldb")})
-                occupe = occupe || dao::LockFileInUse(files::ResolveNoCase(chemin + verrou));
+                occupe = occupe || dao::DatabaseInUse(files::ResolveNoCase(chemin + verrou));
             state_.VersionOrigine = toolkit::LitVersionDonnees(chemin + QStringLiteral("ste.dat"));
             const auto e = EditionOrigineDuLibelle(libelleOrigine_);
             valide = !e || (state_.VersionOrigine >= e->VersionMin &&

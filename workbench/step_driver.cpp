@@ -234,10 +234,22 @@ bool CreeDossiersTravail(framework::RunState &state, DriverHost &host)
 bool FinaliseDossier(framework::RunState &state, DriverHost &host, bool Interrompu)
 {
     host.AideLig(QStringLiteral("Création des dossiers en cours"));
+    // The new base's last records are saved at its close: a save that failed (a full disk) is
+    // shown, and the base is neither delivered nor announced as converted.
+    bool enregistree = true;
+    try {
+        if (state.BaseCible)
+            state.BaseCible->Close();
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        framework::AfficheErreur(TitreConversion);
+        enregistree = false;
+    }
     framework::FermeBase(state.BaseCible);
     framework::FermeBase(state.BaseSource);
+    Interrompu = Interrompu || !enregistree;
     const QString nouveau = NouveauDossier(host.Valeurs());
-    bool livree = true;
+    bool livree = enregistree;
     if (state.CodeDestination == DestinationVantor) {
         if (!Interrompu)
             livree = livre(state.RepTravailQor, nouveau, LivraisonVantor);

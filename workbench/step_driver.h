@@ -39,7 +39,9 @@ bool CreeDossiersTravail(framework::RunState &state, DriverHost &host);
 /// Date.Mdb are required, "ste.ini" becomes "Ste.ini" and LogoSte.bmp are delivered when staged;
 /// Qor/ and EdxWin/ are emptied. Plenar V9 (22) from a Solane V1 source: whatever of Fortem.mdb,
 /// PrmEdt.Mdb, Date.Mdb, Ste.ini, Ste.dat and LogoSte.bmp was staged in Fortem/, which is
-/// emptied. Other destinations: only the bases are closed. A delivery that fails (a required
+/// emptied. Other destinations: only the bases are closed. A destination base whose last records
+/// could not be saved at its close shows that error under TitreConversion, is not delivered and
+/// gives False. A delivery that fails (a required
 /// file missing, a copy refused) shows TexteCopieImpossible, its cause and
 /// TexteConversionAnnulee under TitreConversion, removes what it delivered (the folder too when
 /// it made it) and gives False; otherwise True.

@@ -343,7 +343,9 @@ private:
     std::unique_ptr<detail::RecordsetState> s;
 };
 
-/// An open database. Closing it closes its recordsets; closing twice does nothing.
+/// An open database. Closing it closes its recordsets; closing twice does nothing. A close of a
+/// database opened for writing commits what is pending and raises the error of a commit that
+/// failed (3026, 3043): the records it held are not in the file.
 class Database {
 public:
     ~Database();
@@ -409,12 +411,14 @@ private:
 class Engine {
 public:
     Workspace &Workspaces(int index);
-    /// Lets the engine finish its background work: pending grouped writes are committed.
+    /// Lets the engine finish its background work: pending grouped writes are committed. A
+    /// failure is not raised here but by the file's next write or close.
     void Idle(int action = 0);
     /// How many times Idle was called (observable by tests).
     qint64 IdleCount() const { return idleCount_; }
 
-    /// How long a write waits for another process's lock before the lock error (milliseconds).
+    /// How long a write or a commit waits for another process's lock before the lock error
+    /// (milliseconds), for every database of this process; 2 s unless the program sets it.
     void SetLockWait(int ms) { lockWaitMs_ = ms; }
     int LockWait() const { return lockWaitMs_; }
     /// Longest time grouped writes stay uncommitted (milliseconds).
@@ -432,6 +436,10 @@ Engine &DBEngine();
 
 /// True when a lock file (".ldb") is held by a live process.
 bool LockFileInUse(const QString &ldbPath);
+/// True when the database of a lock file cannot be copied as one file: a live process has it
+/// open, or a writer that died left a log that cannot be applied (a read-only file or folder).
+/// A dead writer's log that can be applied is applied first.
+bool DatabaseInUse(const QString &ldbPath);
 /// The lock file's path for a database path ("Fortem.mdb" -> "Fortem.ldb").
 QString LockFilePath(const QString &databasePath);
 

@@ -4,6 +4,7 @@
 // mapping between field types and SQLite storage.
 
 #include "platform/dao/dao.h"
+#include "platform/runtime/errors.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -28,6 +30,14 @@ bool sameName(const QString &a, const QString &b);
 QString quoteId(const QString &name);
 
 [[noreturn]] void raise(int number, const QString &detail = QString());
+/// Raises the engine's error for a failed SQLite call on `db`: its extended code `rc` and
+/// message, naming `path` where the error names a file.
+[[noreturn]] void raiseSqlite(sqlite3 *db, int rc, const QString &path);
+/// Applies the write-ahead log a dead writer left beside a database, leaving the file in
+/// rollback-journal mode; true when no log is left.
+bool applyLeftLog(const QString &path);
+/// True for the engine's catalog tables and SQLite's own, which statements may not name.
+bool isEngineTable(const QString &name);
 
 struct FieldDef {
     QString name;
@@ -89,11 +99,14 @@ struct TableSchema {
 /// A prepared statement borrowed from a store's cache; reset when the borrow ends.
 class Stmt {
 public:
-    Stmt(sqlite3_stmt *st, sqlite3 *db, bool resetWhenDone = true)
-        : st_(st), db_(db), reset_(resetWhenDone)
+    Stmt(sqlite3_stmt *st, sqlite3 *db, bool resetWhenDone = true, Store *store = nullptr)
+        : st_(st), db_(db), reset_(resetWhenDone), store_(store)
     {
     }
-    Stmt(Stmt &&o) noexcept : st_(o.st_), db_(o.db_), reset_(o.reset_) { o.st_ = nullptr; }
+    Stmt(Stmt &&o) noexcept : st_(o.st_), db_(o.db_), reset_(o.reset_), store_(o.store_)
+    {
+        o.st_ = nullptr;
+    }
     Stmt(const Stmt &) = delete;
     ~Stmt();
     sqlite3_stmt *get() const { return st_; }
@@ -113,6 +126,7 @@ private:
     sqlite3_stmt *st_;
     sqlite3 *db_;
     bool reset_;
+    Store *store_; // told when a failed step took the write group with it
 };
 
 /// The SQLite connection of one file, shared by every open of that file in the process, so that
@@ -132,6 +146,9 @@ public:
     /// A cached statement. Reading starts a grouped read transaction, so that a walk does not
     /// take and release the file's lock for every record.
     Stmt prepare(const QString &sql, bool inTransaction = true);
+    /// Prepares a statement translated from the caller's SQL: one that names the engine's
+    /// catalog or SQLite's own tables is refused (3078).
+    Stmt prepareGuarded(const QString &sql);
     /// A statement of the caller's own (a recordset's open cursor), reset at every commit point.
     sqlite3_stmt *prepareCursor(const QString &sql);
     void finalizeCursor(sqlite3_stmt *st);
@@ -146,6 +163,17 @@ public:
     void exec(const QString &sql);
     /// Maps the last SQLite failure to the engine's error and raises it.
     [[noreturn]] void fail(int rc, const QString &detail = QString());
+    /// After a failed statement: when SQLite rolled the write group back, its records are lost
+    /// and the error stays pending on the file.
+    void noteFailure(const runtime::Error &error);
+    /// Raises the error of a lost write group, if any; it stays pending until the file closes.
+    void raisePending() const;
+    bool hasPendingError() const { return pending_.has_value(); }
+    /// Puts the file in write-ahead mode before its first write, retrying for the lock wait;
+    /// 3218 when other processes keep it from switching (never a write in rollback mode, whose
+    /// commit would wait for their readers). A file opened for writing and never written is left
+    /// as it was, byte for byte.
+    void settleJournal();
 
     // Schema
     std::shared_ptr<const TableSchema> table(const QString &name);
@@ -185,6 +213,7 @@ public:
     void forgetTransaction()
     {
         inTxn_ = false;
+        inWrite_ = false;
         readTxn_ = false;
         counters_.clear();
         groupMaxRowid_.clear();
@@ -204,10 +233,16 @@ public:
     /// True while some open of the file may write to it; only those take part in workspace
     /// transactions, so that a file opened for reading is never written.
     bool hasWritableOpen() const { return writableOpens_ > 0; }
+    int openCount() const { return openDatabases_; }
+    /// At the last close: the log applied into the file and the file back in rollback-journal
+    /// mode; raises when that fails for want of room (another process's open is no failure).
+    void leaveSelfContained();
 
 private:
     Store() = default;
     void closeConnection();
+    /// False when tables of the catalog's names are not the engine's catalog.
+    bool catalogIsTheEngines();
     void lockFileAcquire();
     void lockFileRelease();
     void scheduleCommit();
@@ -219,6 +254,12 @@ private:
     void beginRead();
     bool inTxn_ = false;
     bool readTxn_ = false; // the open transaction has only read so far
+    bool inWrite_ = false; // a write is under way: no commit point falls inside it
+    bool guardCatalog_ = false;
+    QString refusedTable_;
+    static int authorize(void *store, int action, const char *a, const char *b, const char *,
+                         const char *);
+    std::optional<runtime::Error> pending_;
     quint64 generation_ = 0;
     QHash<QString, quint64> tableWrites_;
     QHash<QString, qint64> highestRowid_;  // the highest row number used here, deleted ones too

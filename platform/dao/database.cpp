@@ -163,6 +163,16 @@ void Database::Close()
 {
     if (!s || !s->open)
         return;
+    if (!s->readOnly) {
+        // What this open's writes left uncommitted is saved now. A commit kept from proceeding
+        // by another process leaves the database open, so that the caller can close it again.
+        try {
+            s->store->commitPending();
+        } catch (const runtime::Error &) {
+            if (!s->store->hasPendingError())
+                throw;
+        }
+    }
     const std::vector<Recordset *> open = s->recordsets;
     for (Recordset *rs : open)
         rs->Close();
@@ -172,6 +182,13 @@ void Database::Close()
     auto store = std::move(s->store);
     store->noteOpenDatabase(-1, !s->readOnly);
     store->commitPending();
+    // A write group that failed to commit is reported, once the database is closed, and so is
+    // a last close that cannot leave the file whole on its own.
+    if (!s->readOnly) {
+        store->raisePending();
+        if (store->openCount() == 0)
+            store->leaveSelfContained();
+    }
     // The last open of the file ends the connection: the file is left whole, its lock file gone.
 }
 
@@ -324,7 +341,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int ty
         base = store.table(*tr.updatableTable);
     rs->updatable = base && !readOnlyRs;
 
-    Stmt st = store.prepare(base ? tr.sqlWithRowid : tr.sql);
+    Stmt st = store.prepareGuarded(base ? tr.sqlWithRowid : tr.sql);
     for (size_t i = 0; i < tr.params.size(); ++i)
         st.bind(int(i) + 1, tr.params[i], 0);
     const int offset = base ? 1 : 0;
@@ -437,6 +454,10 @@ void Database::Execute(const QString &sqlText, int options)
         raise(3065);
     s->requireWritable();
     s->recordsAffected = 0;
+    for (const QString &named : {tr.targetTable, tr.wholeRowsFrom.value_or(QString()),
+                                 tr.external ? tr.external->sourceTable : QString()})
+        if (detail::isEngineTable(named))
+            raise(3078, named);
     if (tr.external) {
         externalAppend(*s, tr, options);
         return;
@@ -467,7 +488,7 @@ void Database::Execute(const QString &sqlText, int options)
         else if (text.startsWith(QLatin1String("UPDATE ")))
             text = QStringLiteral("UPDATE OR IGNORE ") + text.mid(7);
     }
-    Stmt st = store.prepare(text);
+    Stmt st = store.prepareGuarded(text);
     for (size_t i = 0; i < tr.params.size(); ++i)
         st.bind(int(i) + 1, tr.params[i], 0);
     st.step();
@@ -595,7 +616,8 @@ void externalAppend(detail::DatabaseState &db, const sql::Translation &tr, int o
         if ((f.type == dbText || f.type == dbMemo) && !f.allowZeroLength)
             conditions << QStringLiteral("ifnull(%1,'x') <> ''").arg(source(int(i)));
         if (f.type == dbText && f.size > 0)
-            conditions << QStringLiteral("ifnull(length(%1),0) <= %2").arg(source(int(i))).arg(f.size);
+            conditions << QStringLiteral("ifnull(length(%1),0) <= %2")
+                              .arg(source(int(i)), QString::number(f.size));
     }
     const bool failOnError = options & dbFailOnError;
     // Destination fields the source lacks take their default; a counter takes its next values.

@@ -155,7 +155,8 @@ QString afterCondition(const std::vector<OrderColumn> &cols, const std::vector<V
                 parts << cols[i].sql + QStringLiteral(" IS NULL");
             else {
                 params.push_back(key[i]);
-                parts << QStringLiteral("%1 = ?%2").arg(cols[i].sql).arg(params.size());
+                parts
+                    << QStringLiteral("%1 = ?%2").arg(cols[i].sql, QString::number(params.size()));
             }
         }
         const bool up = forward != cols[j].descending; // greater in SQLite's terms
@@ -166,9 +167,11 @@ QString afterCondition(const std::vector<OrderColumn> &cols, const std::vector<V
         } else {
             params.push_back(key[j]);
             if (up)
-                parts << QStringLiteral("%1 > ?%2").arg(cols[j].sql).arg(params.size());
+                parts
+                    << QStringLiteral("%1 > ?%2").arg(cols[j].sql, QString::number(params.size()));
             else
-                parts << QStringLiteral("(%1 < ?%2 OR %1 IS NULL)").arg(cols[j].sql).arg(params.size());
+                parts << QStringLiteral("(%1 < ?%2 OR %1 IS NULL)")
+                             .arg(cols[j].sql, QString::number(params.size()));
         }
         terms << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     }
@@ -314,6 +317,14 @@ bool dynasetLand(RecordsetState &s, qint64 from, int step)
 qint64 dynasetSize(const RecordsetState &s)
 {
     return qint64(s.updatable ? s.keys.size() : s.rows.size());
+}
+
+bool rowExists(detail::Store &store, const detail::TableSchema &t, qint64 rowid)
+{
+    Stmt st = store.prepare(QStringLiteral("SELECT 1 FROM ") + detail::quoteId(t.name) +
+                            QStringLiteral(" WHERE rowid=?1"));
+    st.bindInt(1, rowid);
+    return st.step();
 }
 
 /// Edit and Delete work on a current, stored record of an updatable recordset.
@@ -557,7 +568,8 @@ void Recordset::Seek(const QString &comparison, const std::vector<Variant> &keys
             } else {
                 params.push_back(values[i]);
                 paramTypes.push_back(types[i]);
-                parts << QStringLiteral("%1 = ?%2").arg(names[int(i)]).arg(params.size());
+                parts << QStringLiteral("%1 = ?%2")
+                             .arg(names[int(i)], QString::number(params.size()));
             }
         }
         where = parts.join(QStringLiteral(" AND "));
@@ -711,12 +723,27 @@ void Recordset::Update(int, bool)
     store.beginWrite();
     const bool adding = s->editMode == dbEditAdd;
     if (adding) {
-        Stmt st = store.prepare(s->table->insertSql);
-        for (size_t i = 0; i < fields.size(); ++i)
-            st.bind(int(i) + 1, s->buffer[i], fields[i].type);
-        if (!s->table->rowidAlias)
-            st.bindInt(int(fields.size()) + 1, store.nextRowid(*s->table));
-        st.step();
+        for (int attempt = 0;; ++attempt) {
+            Stmt st = store.prepare(s->table->insertSql);
+            for (size_t i = 0; i < fields.size(); ++i)
+                st.bind(int(i) + 1, s->buffer[i], fields[i].type);
+            const qint64 number = s->table->rowidAlias ? 0 : store.nextRowid(*s->table);
+            if (!s->table->rowidAlias)
+                st.bindInt(int(fields.size()) + 1, number);
+            try {
+                st.step();
+                break;
+            } catch (const runtime::Error &e) {
+                // A row number another writer took is the engine's own clash, not the record's
+                // duplicate key: the numbers are read again.
+                if (e.number() != 3022 || s->table->rowidAlias ||
+                    !rowExists(store, *s->table, number))
+                    throw;
+                store.forgetCounters();
+                if (attempt == 3)
+                    raise(3218);
+            }
+        }
     } else {
         // Only the fields this edit changed: another recordset's change to the others stays.
         QStringList sets;
@@ -724,12 +751,13 @@ void Recordset::Update(int, bool)
         for (size_t i = 0; i < fields.size(); ++i)
             if (i < s->dirty.size() && s->dirty[i]) {
                 changed.push_back(int(i));
-                sets << QStringLiteral("%1=?%2").arg(detail::quoteId(fields[i].name)).arg(changed.size());
+                sets << QStringLiteral("%1=?%2").arg(detail::quoteId(fields[i].name),
+                                                     QString::number(changed.size()));
             }
         if (!changed.empty()) {
             Stmt st = store.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
-                                        .arg(detail::quoteId(s->table->name), sets.join(','))
-                                        .arg(changed.size() + 1));
+                                        .arg(detail::quoteId(s->table->name), sets.join(','),
+                                             QString::number(changed.size() + 1)));
             for (size_t k = 0; k < changed.size(); ++k)
                 st.bind(int(k) + 1, s->buffer[changed[k]], fields[changed[k]].type);
             st.bindInt(int(changed.size()) + 1, s->editRowid);

@@ -43,12 +43,6 @@ std::map<QString, std::weak_ptr<Store>> &registry()
     return r;
 }
 
-bool isEngineTable(const QString &name)
-{
-    return name.startsWith(QLatin1String("__dao_"), Qt::CaseInsensitive) ||
-           name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
-}
-
 bool looksLikeDatabase(const QString &path)
 {
     QFile f(path);
@@ -69,6 +63,71 @@ flock byteZero(short type)
 }
 
 } // namespace
+
+bool isEngineTable(const QString &name)
+{
+    return name.startsWith(QLatin1String("__dao_"), Qt::CaseInsensitive) ||
+           name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+}
+
+void raiseSqlite(sqlite3 *db, int rc, const QString &path)
+{
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: raise(3218);
+    case SQLITE_CONSTRAINT:
+        if (rc == SQLITE_CONSTRAINT_CHECK)
+            raise(3163); // a text longer than its field
+        if (rc == SQLITE_CONSTRAINT_NOTNULL) {
+            const int dot = msg.lastIndexOf(QLatin1Char('.'));
+            raise(3314, dot >= 0 ? msg.mid(dot + 1) : msg);
+        }
+        raise(3022);
+    case SQLITE_READONLY: raise(3027);
+    case SQLITE_NOTADB: raise(3343, path);
+    case SQLITE_CORRUPT: raise(3049, path);
+    case SQLITE_FULL: raise(3026, path);
+    case SQLITE_IOERR: raise(3043, path);
+    case SQLITE_CANTOPEN: raise(3051, path);
+    case SQLITE_NOMEM: raise(7);
+    case SQLITE_ERROR: {
+        if (msg.startsWith(QLatin1String("no such table")))
+            raise(3078, msg.section(QLatin1Char(':'), 1).trimmed());
+        if (msg.startsWith(QLatin1String("no such column")))
+            raise(3070, msg.section(QLatin1Char(':'), 1).trimmed());
+        // The engine's own SQL functions fail with "<number>: <description>".
+        const int colon = msg.indexOf(QLatin1String(": "));
+        bool isNumber = false;
+        const int number = colon > 0 ? msg.left(colon).toInt(&isNumber) : 0;
+        if (isNumber && number > 0)
+            throw runtime::Error(number, msg.mid(colon + 2));
+        raise(3001);
+    }
+    default: raise(3001);
+    }
+}
+
+bool applyLeftLog(const QString &path)
+{
+    const QString log = path + QStringLiteral("-wal");
+    if (!QFileInfo::exists(log))
+        return true;
+    sqlite3 *db = nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    // A read-only file is never written, even by a user whom the system would let write.
+    struct stat info = {};
+    if (::stat(native.constData(), &info) != 0 || (info.st_mode & 0222) == 0 ||
+        ::access(native.constData(), W_OK) != 0)
+        return false;
+    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, DBEngine().LockWait());
+        // Leaving WAL mode checkpoints the whole log into the file and removes it.
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+    return !QFileInfo::exists(log);
+}
 
 QByteArray CatalogScript()
 {
@@ -105,6 +164,15 @@ int TableSchema::indexIndex(const QString &name) const
     for (size_t i = 0; i < indexes.size(); ++i)
         if (sameName(indexes[i].name, name))
             return int(i);
+    // Index names belong to their table, as in Jet; a plain SQLite file names them across the
+    // file, so its "TVA_Code" also answers to "Code".
+    const QString prefix = this->name + QLatin1Char('_');
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        const QString &own = indexes[i].name;
+        if (own.size() > prefix.size() && own.startsWith(prefix, Qt::CaseInsensitive) &&
+            sameName(own.mid(prefix.size()), name))
+            return int(i);
+    }
     return -1;
 }
 
@@ -127,34 +195,14 @@ bool Stmt::step()
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(st_);
-    Store *owner = static_cast<Store *>(nullptr);
-    (void)owner;
-    // Map through a throwaway store-less path: the connection carries the message.
     const int ext = sqlite3_extended_errcode(db_);
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
-    switch (ext & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: raise(3218);
-    case SQLITE_CONSTRAINT:
-        if (ext == SQLITE_CONSTRAINT_CHECK)
-            raise(3163); // a text longer than its field
-        if (ext == SQLITE_CONSTRAINT_NOTNULL) {
-            const int dot = msg.lastIndexOf(QLatin1Char('.'));
-            raise(3314, dot >= 0 ? msg.mid(dot + 1) : msg);
-        }
-        raise(3022);
-    case SQLITE_READONLY: raise(3027);
-    case SQLITE_NOTADB: raise(3343);
-    case SQLITE_CORRUPT: raise(3049);
-    case SQLITE_ERROR:
-        if (msg.startsWith(QLatin1String("no such table"))) {
-            raise(3078, msg.section(QLatin1Char(':'), 1).trimmed());
-        }
-        if (msg.startsWith(QLatin1String("no such column"))) {
-            raise(3070, msg.section(QLatin1Char(':'), 1).trimmed());
-        }
-        throw runtime::Error(3001, msg);
-    default: throw runtime::Error(3001, msg);
+    const char *file = sqlite3_db_filename(db_, "main");
+    try {
+        raiseSqlite(db_, ext, file ? QString::fromUtf8(file) : QString());
+    } catch (const runtime::Error &e) {
+        if (store_)
+            store_->noteFailure(e);
+        throw;
     }
 }
 
@@ -224,9 +272,12 @@ std::shared_ptr<Store> Store::open(const QString &path, bool readOnly)
     std::shared_ptr<Store> s(new Store());
     s->path_ = canonical;
     s->readOnly_ = !writable;
+    // Before the connection: a log left by a writer that died is applied while no other
+    // process has the file, so that the file alone holds every committed record.
+    s->lockFileAcquire();
     const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
                       SQLITE_OPEN_FULLMUTEX;
-    int rc = sqlite3_open_v2(QFile::encodeName(canonical).constData(), &s->db_, flags, nullptr);
+    int rc = sqlite3_open_v2(native.constData(), &s->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         s->closeConnection();
         raise(rc == SQLITE_CANTOPEN ? 3051 : 3343, path);
@@ -241,10 +292,16 @@ std::shared_ptr<Store> Store::open(const QString &path, bool readOnly)
         s->closeConnection();
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
             raise(3218);
+        if (code == SQLITE_CANTOPEN || code == SQLITE_IOERR)
+            raise(3051, path);
         raise(code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? 3343 : 3049, path);
     }
+    if (!s->catalogIsTheEngines()) {
+        s->closeConnection();
+        raise(3343, path);
+    }
     sql::RegisterJetFunctions(s->db_);
-    s->lockFileAcquire();
+    sqlite3_set_authorizer(s->db_, &Store::authorize, s.get());
     reg[canonical] = s;
     s->key_ = canonical;
     return s;
@@ -270,13 +327,12 @@ Store::~Store()
         for (sqlite3_stmt *st : list)
             sqlite3_finalize(st);
     stmts_.clear();
-    if (db_ && !readOnly_ && wrote_) {
-        // Leave a self-contained file: back to a rollback journal when nobody else has it open.
-        sqlite3_busy_timeout(db_, 0);
-        sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    try {
+        leaveSelfContained();
+    } catch (const runtime::Error &) {
+        // The log stays beside the file; the next open applies it.
     }
-    if (db_ && !wrote_) {
+    if (db_ && !wrote_ && !wal_) {
         // A log left by a process that died is not this open's to apply.
         int off = 0;
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off);
@@ -288,8 +344,73 @@ Store::~Store()
         reg.erase(it);
 }
 
+void Store::leaveSelfContained()
+{
+    if (!db_ || readOnly_ || !wal_ || inTxn_)
+        return;
+    // Back to a rollback journal, the log applied and removed, unless another process still has
+    // the file open: its own last close does it.
+    sqlite3_busy_timeout(db_, 0);
+    int rc = sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                           .compare("wal", Qt::CaseInsensitive) == 0;
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_busy_timeout(db_, DBEngine().LockWait());
+    const int code = rc & 0xff;
+    if (rc != SQLITE_OK && code != SQLITE_BUSY && code != SQLITE_LOCKED)
+        fail(rc); // a full disk: the file alone would lack what its log holds
+}
+
+bool Store::catalogIsTheEngines()
+{
+    static const std::map<QString, QStringList> expected = {
+        {QStringLiteral("__dao_fields"),
+         {"tbl", "fld", "type", "size", "required", "allowzero", "defaultvalue", "attributes"}},
+        {QStringLiteral("__dao_indexes"),
+         {"tbl", "sqlname", "name", "isprimary", "required", "ignorenulls"}},
+        {QStringLiteral("__dao_properties"), {"tbl", "fld", "name", "type", "value", "ddl", "ord"}},
+        {QStringLiteral("__dao_counters"), {"tbl", "fld", "next"}},
+    };
+    std::vector<std::pair<QString, QString>> objects;
+    {
+        Stmt st = prepare(QStringLiteral("SELECT name, type FROM sqlite_master"), false);
+        while (st.step())
+            objects.emplace_back(st.columnText(0), st.columnText(1));
+    }
+    for (const auto &[name, type] : objects) {
+        const auto it = expected.find(name.toLower());
+        if (it == expected.end())
+            continue;
+        if (type != QLatin1String("table"))
+            return false;
+        QStringList columns;
+        Stmt info =
+            prepare(QStringLiteral("PRAGMA table_info(") + quoteId(name) + QLatin1Char(')'), false);
+        while (info.step())
+            columns << info.columnText(1).toLower();
+        for (const QString &c : it->second)
+            if (!columns.contains(c))
+                return false;
+    }
+    return true;
+}
+
 void Store::closeConnection()
 {
+    for (const auto &list : std::as_const(stmts_))
+        for (sqlite3_stmt *st : list)
+            sqlite3_finalize(st);
+    stmts_.clear();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -302,11 +423,16 @@ void Store::lockFileAcquire()
     const QByteArray native = QFile::encodeName(ldbPath_);
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return; // a read-only folder holds no lock file
+        if (fd < 0) {
+            // A read-only folder holds no lock file; a log there can only be read through.
+            if (!LockFileInUse(ldbPath_))
+                applyLeftLog(path_);
+            return;
+        }
         flock ex = byteZero(F_WRLCK);
         const bool alone = fcntl(fd, F_OFD_SETLK, &ex) == 0;
         if (alone) {
+            applyLeftLog(path_);
             // Nobody holds it: a stale file of a process that died, or a new one. Start afresh.
             if (ftruncate(fd, 0) == 0) {
                 QByteArray line = QSysInfo::machineHostName().toUtf8().left(32);
@@ -350,7 +476,7 @@ Stmt Store::prepare(const QString &sql, bool inTransaction)
     std::vector<sqlite3_stmt *> &list = stmts_[sql];
     for (sqlite3_stmt *st : list)
         if (!sqlite3_stmt_busy(st))
-            return Stmt(st, db_);
+            return Stmt(st, db_, true, this);
     sqlite3_stmt *st = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
@@ -358,7 +484,46 @@ Stmt Store::prepare(const QString &sql, bool inTransaction)
     if (rc != SQLITE_OK)
         fail(rc);
     list.push_back(st);
-    return Stmt(st, db_);
+    return Stmt(st, db_, true, this);
+}
+
+int Store::authorize(void *store, int action, const char *a, const char *, const char *,
+                     const char *)
+{
+    auto *self = static_cast<Store *>(store);
+    if (!self->guardCatalog_ || !a)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: {
+        const QString table = QString::fromUtf8(a);
+        if (isEngineTable(table)) {
+            self->refusedTable_ = table;
+            return SQLITE_DENY;
+        }
+        return SQLITE_OK;
+    }
+    default: return SQLITE_OK;
+    }
+}
+
+Stmt Store::prepareGuarded(const QString &sql)
+{
+    beginRead();
+    guardCatalog_ = true;
+    refusedTable_.clear();
+    try {
+        Stmt st = prepare(sql);
+        guardCatalog_ = false;
+        return st;
+    } catch (const runtime::Error &) {
+        guardCatalog_ = false;
+        if (!refusedTable_.isEmpty())
+            raise(3078, refusedTable_);
+        throw;
+    }
 }
 
 sqlite3_stmt *Store::prepareCursor(const QString &sql)
@@ -418,7 +583,7 @@ void Store::beginRead()
     if (inTxn_) {
         // A long group would hide other processes' work or lock them out: end it now and then,
         // also when no event loop runs to do it.
-        if (savepoints_ == 0 && txnStarted_.elapsed() >= DBEngine().CommitInterval())
+        if (savepoints_ == 0 && !inWrite_ && txnStarted_.elapsed() >= DBEngine().CommitInterval())
             commitPending();
         else
             return;
@@ -448,20 +613,34 @@ void Store::exec(const QString &sql)
 
 void Store::fail(int rc, const QString &detail)
 {
-    const int code = rc & 0xff;
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
-    switch (code) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: raise(3218);
-    case SQLITE_CONSTRAINT: raise(3022);
-    case SQLITE_READONLY: raise(3027);
-    case SQLITE_NOTADB: raise(3343, detail.isEmpty() ? path_ : detail);
-    case SQLITE_CORRUPT: raise(3049, detail.isEmpty() ? path_ : detail);
-    default:
-        if (msg.startsWith(QLatin1String("no such table")))
-            raise(3078, msg.section(QLatin1Char(':'), 1).trimmed());
-        throw runtime::Error(3001, msg);
+    try {
+        int ext = db_ ? sqlite3_extended_errcode(db_) : rc;
+        if ((ext & 0xff) != (rc & 0xff))
+            ext = rc;
+        raiseSqlite(db_, ext, detail.isEmpty() ? path_ : detail);
+    } catch (const runtime::Error &e) {
+        noteFailure(e);
+        throw;
     }
+}
+
+void Store::noteFailure(const runtime::Error &error)
+{
+    if (!inTxn_ || readTxn_ || !db_ || sqlite3_get_autocommit(db_) == 0)
+        return;
+    // SQLite rolled the write group back (a full disk, an I/O error): every record it held is
+    // gone, and every later write or close must say so.
+    if (!pending_)
+        pending_ = error;
+    forgetTransaction();
+    savepoints_ = 0;
+    schemaChanged();
+}
+
+void Store::raisePending() const
+{
+    if (pending_)
+        throw *pending_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -471,27 +650,25 @@ void Store::beginWrite()
 {
     if (readOnly_)
         raise(3027);
+    raisePending();
     wrote_ = true;
     if (inTxn_ && readTxn_) {
         if (savepoints_ > 0) {
-            readTxn_ = false; // the user's transaction: its first write takes the lock
+            // The user's transaction: its first write takes the lock; row numbers and counters
+            // are read afresh under it.
+            readTxn_ = false;
+            inWrite_ = true;
+            counters_.clear();
+            groupMaxRowid_.clear();
             return;
         }
         commitPending(); // a read snapshot cannot always become a write transaction
     }
-    if (inTxn_)
+    if (inTxn_) {
+        inWrite_ = true;
         return;
-    if (!wal_) {
-        // WAL lets other processes read while this one writes; it stays until the last close.
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK) {
-            if (sqlite3_step(st) == SQLITE_ROW)
-                wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                           .compare("wal", Qt::CaseInsensitive) == 0;
-            sqlite3_finalize(st);
-        }
-        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
+    settleJournal();
     sqlite3_busy_timeout(db_, DBEngine().LockWait());
     counters_.clear(); // another process may have added records since the last group
     groupMaxRowid_.clear();
@@ -500,12 +677,45 @@ void Store::beginWrite()
         fail(rc);
     inTxn_ = true;
     readTxn_ = false;
+    inWrite_ = true;
     txnStarted_.start();
     scheduleCommit();
 }
 
+void Store::settleJournal()
+{
+    if (wal_ || readOnly_)
+        return;
+    // WAL lets other processes read while this one writes, and a commit never waits for their
+    // readers; it stays until the last close. Switching needs the file to itself for a moment.
+    QElapsedTimer waited;
+    waited.start();
+    sqlite3_busy_timeout(db_, DBEngine().LockWait());
+    for (;;) {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW)
+                wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                           .compare("wal", Qt::CaseInsensitive) == 0;
+            sqlite3_finalize(st);
+        }
+        if (rc == SQLITE_ROW)
+            break; // WAL, or a file that cannot have it (it then keeps its rollback journal)
+        const int code = rc & 0xff;
+        if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+            fail(rc);
+        if (waited.elapsed() >= DBEngine().LockWait())
+            raise(3218);
+        QThread::msleep(20);
+    }
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+}
+
 void Store::afterWrite()
 {
+    inWrite_ = false;
     if (savepoints_ == 0 && inTxn_ && txnStarted_.elapsed() >= DBEngine().CommitInterval())
         commitPending();
 }
@@ -518,11 +728,28 @@ void Store::commitPending()
     for (sqlite3_stmt *st : cursors_)
         sqlite3_reset(st);
     ++generation_;
+    sqlite3_busy_timeout(db_, DBEngine().LockWait());
     const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK && sqlite3_get_autocommit(db_) == 0)
-        fail(rc);
+    if (rc != SQLITE_OK) {
+        if (sqlite3_get_autocommit(db_) == 0) {
+            // The group is still there: the commit can be tried again at the next commit point.
+            try {
+                raiseSqlite(db_, sqlite3_extended_errcode(db_), path_);
+            } catch (const runtime::Error &e) {
+                if (e.number() == 3218)
+                    throw;
+                // Any other failure: the group cannot be kept.
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                fail(rc);
+            }
+        }
+        if (readTxn_)
+            forgetTransaction(); // only reads ended
+        fail(rc);                // rolled back by SQLite: the error stays pending
+    }
     inTxn_ = false;
     readTxn_ = false;
+    inWrite_ = false;
 }
 
 void Store::atomically(const QString &name, const std::function<void()> &work)
@@ -533,8 +760,11 @@ void Store::atomically(const QString &name, const std::function<void()> &work)
         work();
     } catch (...) {
         --atomic_;
-        exec(QStringLiteral("ROLLBACK TO ") + name);
-        exec(QStringLiteral("RELEASE ") + name);
+        // A failure that took the whole transaction with it left no savepoint to go back to.
+        if (db_ && sqlite3_get_autocommit(db_) == 0) {
+            exec(QStringLiteral("ROLLBACK TO ") + name);
+            exec(QStringLiteral("RELEASE ") + name);
+        }
         schemaChanged();
         throw;
     }
@@ -807,22 +1037,20 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
     for (size_t i = 0; i < t->fields.size(); ++i) {
         cols << quoteId(t->fields[i].name);
         params << QStringLiteral("?%1").arg(i + 1);
-        sets << QStringLiteral("%1=?%2").arg(quoteId(t->fields[i].name)).arg(i + 1);
+        sets << QStringLiteral("%1=?%2").arg(quoteId(t->fields[i].name), QString::number(i + 1));
     }
     const QString q = quoteId(actual);
     t->columnList = cols.join(QLatin1Char(','));
     t->selectByRowid =
         QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid=?1").arg(t->columnList, q);
     // A deleted record's number is never given again, so a bookmark never lands on another record.
-    t->insertSql =
-        t->rowidAlias
-            ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q, t->columnList, params.join(','))
-            : QStringLiteral("INSERT INTO %1 (rowid,%2) VALUES (?%4,%3)")
-                  .arg(q, t->columnList, params.join(','))
-                  .arg(t->fields.size() + 1);
+    t->insertSql = t->rowidAlias ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(q, t->columnList, params.join(','))
+                                 : QStringLiteral("INSERT INTO %1 (rowid,%2) VALUES (?%4,%3)")
+                                       .arg(q, t->columnList, params.join(','),
+                                            QString::number(t->fields.size() + 1));
     t->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
-                       .arg(q, sets.join(QLatin1Char(',')))
-                       .arg(t->fields.size() + 1);
+                       .arg(q, sets.join(QLatin1Char(',')), QString::number(t->fields.size() + 1));
     t->deleteSql = QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(q);
 
     schemas_[key] = t;
@@ -966,6 +1194,44 @@ bool LockFileInUse(const QString &ldbPath)
     const bool inUse = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
     ::close(fd);
     return inUse;
+}
+
+namespace
+{
+
+/// A log that a writer that died left beside the database of this lock file, if any.
+QStringList leftLogs(const QString &ldbPath)
+{
+    const QFileInfo ldb(ldbPath);
+    QStringList databases;
+    const QDir folder = ldb.absoluteDir();
+    const QString base = ldb.completeBaseName();
+    for (const QString &log : folder.entryList({base + QStringLiteral(".*-wal")}, QDir::Files)) {
+        const QString database = folder.filePath(log.chopped(4));
+        if (LockFilePath(database).compare(ldb.absoluteFilePath(), Qt::CaseInsensitive) == 0)
+            databases << database;
+    }
+    return databases;
+}
+
+} // namespace
+
+bool DatabaseInUse(const QString &ldbPath)
+{
+    if (LockFileInUse(ldbPath))
+        return true;
+    // Nobody has the database open, yet a writer's log is there: a writer that died. An open
+    // applies it; where that cannot be done the file is not whole on its own.
+    for (const QString &database : leftLogs(ldbPath)) {
+        try {
+            detail::Store::open(database, true);
+        } catch (const runtime::Error &) {
+            // Judged by what is left beside it.
+        }
+        if (QFileInfo::exists(database + QStringLiteral("-wal")) && !LockFileInUse(ldbPath))
+            return true;
+    }
+    return false;
 }
 
 } // namespace dao

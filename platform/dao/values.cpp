@@ -278,8 +278,8 @@ QString sizeCheck(const FieldDef &f)
     if (f.type != dbText)
         return QString();
     return QStringLiteral(" CONSTRAINT %1 CHECK (length(%2) <= %3)")
-        .arg(quoteId(QStringLiteral("size:") + f.name), quoteId(f.name))
-        .arg(f.size > 0 ? f.size : 255);
+        .arg(quoteId(QStringLiteral("size:") + f.name), quoteId(f.name),
+             QString::number(f.size > 0 ? f.size : 255));
 }
 
 void typeFromDeclared(const QString &declared, int &type, qint32 &size)

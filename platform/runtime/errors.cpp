@@ -88,12 +88,14 @@ const std::map<int, const char *> &descriptions()
                "supprimez l'index, ou redéfinissez-le pour permettre les entrées en double et "
                "réessayez."},
         {3024, "Fichier '|' introuvable."},
+        {3026, "Espace disque insuffisant pour enregistrer dans '|'."},
         {3027, "Mise à jour impossible. La base de données ou l'objet est en lecture seule."},
         {3034, "Vous avez essayé de valider ou d'annuler une transaction sans l'avoir "
                "préalablement commencée."},
         {3044, "'|' n'est pas un chemin d'accès correct. Assurez-vous que le chemin d'accès est "
                "correctement orthographié et que vous êtes connecté au serveur sur lequel le "
                "fichier se trouve."},
+        {3043, "Erreur de disque ou de réseau sur '|'."},
         {3046, "Enregistrement impossible ; actuellement verrouillé par un autre utilisateur."},
         {3049, "Impossible d'ouvrir la base de données '|'. Elle n'est peut-être pas une base de "
                "données reconnue par votre application ou le fichier est peut-être endommagé."},

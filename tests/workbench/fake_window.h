@@ -72,7 +72,12 @@ public:
     // Driver host.
     workbench::ValeursValidees Valeurs() const override { return valeurs; }
     QString Caption() const override { return QStringLiteral("Convertisseur Velmar Orvedra"); }
-    void AideLig(const QString &texte) override { aides << texte; }
+    void AideLig(const QString &texte) override
+    {
+        aides << texte;
+        if (onAide)
+            onAide(texte);
+    }
     void DebutConversion() override
     {
         ++debuts;
@@ -136,6 +141,7 @@ public:
     std::optional<qint16> stopDuringStep;
     /// Called as each step is selected, to look at the run from inside.
     std::function<void(qint16 step)> pendantEtape;
+    std::function<void(const QString &)> onAide; // called with each help line
 
     qint32 percent = 0;
     bool verrou = false;

@@ -13,7 +13,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -365,6 +369,79 @@ TEST(ConversionEtapes, FailureShowsTheCauseAndLeavesNoCompanyFile)
             EXPECT_TRUE(text.startsWith(workbench::TexteCopieImpossible)) << text.toStdString();
             EXPECT_TRUE(text.endsWith(QStringLiteral("@@Conversion annulée.")));
         }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ConversionEtapes, ADiskThatFillsUpShowsTheErrorAndNeverEndsAsDone)
+{
+    // Each case runs in a child process: the disk "fills up" through a file-size limit of that
+    // process alone, set when the moment comes: at the log's present size during the steps (no
+    // further commit fits), below the base's size at the close (its log cannot be carried into
+    // it, and the base alone would lack records).
+    struct Case {
+        const char *name;
+        qint16 step; // 0: at the closing of the bases
+    };
+    const Case cases[] = {
+        {"during the steps", 2},
+        {"when the new base is closed", 0},
+    };
+    struct Report {
+        bool finished = true;
+        bool diskErrorShown = false;
+        bool companyFileLeft = true;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Report r;
+            {
+                Scene scene;
+                const auto fill = [&] {
+                    signal(SIGXFSZ, SIG_IGN);
+                    const QString log = scene.staged() + QStringLiteral("Tecmo.mdb-wal");
+                    const rlim_t limit =
+                        c.step ? rlim_t(std::max<qint64>(QFileInfo(log).size(), 1)) : 40000;
+                    const rlimit rl{limit, limit};
+                    setrlimit(RLIMIT_FSIZE, &rl);
+                };
+                scene.window.pendantEtape = [&](qint16 step) {
+                    if (step == c.step)
+                        fill();
+                };
+                scene.window.onAide = [&](const QString &texte) {
+                    if (c.step == 0 && texte.startsWith(QStringLiteral("Fermeture des dossiers")))
+                        fill();
+                };
+                scene.run();
+                r.finished = scene.finished();
+                for (const auto &shown : scene.box.shown)
+                    r.diskErrorShown =
+                        r.diskErrorShown || shown.text.contains(QStringLiteral("disque"));
+                r.companyFileLeft = QFile::exists(scene.nouveau + QStringLiteral("Tecmo.mdb"));
+            }
+            _exit(write(channel[1], &r, sizeof r) == sizeof r ? 0 : 2);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        Report r;
+        ASSERT_EQ(read(channel[0], &r, sizeof r), ssize_t(sizeof r));
+        close(channel[0]);
+        close(channel[1]);
+        EXPECT_FALSE(r.finished);
+        EXPECT_TRUE(r.diskErrorShown);
+        EXPECT_FALSE(r.companyFileLeft);
     }
 }
 

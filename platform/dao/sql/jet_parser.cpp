@@ -489,20 +489,41 @@ private:
         Parser &parser;
     };
 
+    // A chain of binary operators makes a tree as deep as it is long: each operand after the
+    // first counts against the same budget until the chain is parsed.
+    struct Chain {
+        explicit Chain(Parser &p) : parser(p) {}
+        void add()
+        {
+            ++links;
+            if (++parser.depth_ > 200)
+                parser.failExpression();
+        }
+        ~Chain() { parser.depth_ -= links; }
+        Parser &parser;
+        int links = 0;
+    };
+
     ExprPtr orExpr()
     {
         const Nesting nesting(*this);
+        Chain chain(*this);
         ExprPtr e = andExpr();
-        while (takeWord(u"OR"))
+        while (takeWord(u"OR")) {
+            chain.add();
             e = make(Expr::Kind::Or, std::move(e), andExpr());
+        }
         return e;
     }
 
     ExprPtr andExpr()
     {
+        Chain chain(*this);
         ExprPtr e = notExpr();
-        while (takeWord(u"AND"))
+        while (takeWord(u"AND")) {
+            chain.add();
             e = make(Expr::Kind::And, std::move(e), notExpr());
+        }
         return e;
     }
 
@@ -516,8 +537,10 @@ private:
 
     ExprPtr comparison()
     {
+        Chain chain(*this);
         ExprPtr e = concat();
         for (;;) {
+            chain.add();
             const Token &t = peek();
             if (t.type == TokenType::Symbol &&
                 (t.text == u"=" || t.text == u"<>" || t.text == u"<" || t.text == u">" ||
@@ -588,8 +611,10 @@ private:
 
     ExprPtr additive()
     {
+        Chain chain(*this);
         ExprPtr e = multiplicative();
         while (peek().isSymbol(u"+") || peek().isSymbol(u"-")) {
+            chain.add();
             const QString op = take().text;
             e = make(Expr::Kind::Arith, std::move(e), multiplicative());
             e->op = op;
@@ -599,8 +624,10 @@ private:
 
     ExprPtr multiplicative()
     {
+        Chain chain(*this);
         ExprPtr e = unary();
         while (peek().isSymbol(u"*") || peek().isSymbol(u"/")) {
+            chain.add();
             const QString op = take().text;
             e = make(Expr::Kind::Arith, std::move(e), unary());
             e->op = op;

@@ -446,7 +446,7 @@ TEST_F(ReviewTest, FieldAppendedWhileTheTableIsOpenGetsItsDefaultOrIsRefused)
     EXPECT_EQ(text(check->Fields("Remise").Value()), "5");
 }
 
-TEST_F(ReviewTest, ReadOnlyOpenAfterACrashLeavesTheFileAlone)
+TEST_F(ReviewTest, ReadOnlyOpenAfterACrashAppliesTheLogSoThatTheFileAloneHoldsEveryRecord)
 {
     clients({});
     db->Close();
@@ -455,21 +455,29 @@ TEST_F(ReviewTest, ReadOnlyOpenAfterACrashLeavesTheFileAlone)
     if (child == 0) {
         auto d = DBEngine().Workspaces(0).OpenDatabase(path);
         auto rs = d->OpenRecordset("Client");
-        rs->AddNew();
-        rs->Fields("Code").SetValue("A");
-        rs->Update();
+        for (const char *code : {"A", "B", "C"}) {
+            rs->AddNew();
+            rs->Fields("Code").SetValue(code);
+            rs->Update();
+        }
         DBEngine().Idle(dbFreeLocks);
         kill(getpid(), SIGKILL);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    const QByteArray before = bytes(path);
+    ASSERT_TRUE(QFile::exists(path + "-wal"));
     {
         auto d = open(true);
-        EXPECT_EQ(d->OpenRecordset("Client")->RecordCount(), 1);
+        EXPECT_EQ(d->OpenRecordset("Client")->RecordCount(), 3);
     }
-    EXPECT_TRUE(bytes(path) == before);
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+    EXPECT_EQ(int(bytes(path).at(18)), 1); // rollback journal again
+    // The file copied alone, as a company folder is copied, holds every committed record.
+    const QString copy = folder.file("Copie.mdb");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    auto d = DBEngine().Workspaces(0).OpenDatabase(copy, Variant(), Variant(true));
+    EXPECT_EQ(d->OpenRecordset("Client")->RecordCount(), 3);
 }
 
 // ---------------------------------------------------------------------------------------------

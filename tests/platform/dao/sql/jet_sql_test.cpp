@@ -571,16 +571,40 @@ TEST_P(Refused, RaiseJetsError)
 
 INSTANTIATE_TEST_SUITE_P(JetSql, Refused, ::testing::ValuesIn(refusedCases));
 
-TEST(JetSql, DeepNestingIsRefusedNotOverflowed)
+TEST(JetSql, DeepNestingAndLongChainsAreRefusedNotOverflowed)
 {
-    const QString deep = QStringLiteral("SELECT * FROM Client WHERE ") + QString(5000, u'(') +
-                         QStringLiteral("1") + QString(5000, u')');
-    try {
-        Translate(deep);
-        ADD_FAILURE() << "translated";
-    } catch (const runtime::Error &e) {
-        EXPECT_EQ(e.number(), 3075);
+    const auto chain = [](const char *op) {
+        QStringList terms;
+        for (int i = 0; i < 20000; ++i)
+            terms << QStringLiteral("Code = 'x'");
+        return QStringLiteral("SELECT * FROM Client WHERE ") + terms.join(QLatin1String(op));
+    };
+    QStringList sums;
+    for (int i = 0; i < 20000; ++i)
+        sums << QStringLiteral("1");
+    const QStringList statements = {
+        QStringLiteral("SELECT * FROM Client WHERE ") + QString(5000, u'(') + QStringLiteral("1") +
+            QString(5000, u')'),
+        chain(" OR "),
+        chain(" AND "),
+        QStringLiteral("SELECT ") + sums.join(QLatin1Char('+')) + QStringLiteral(" FROM Client"),
+        QStringLiteral("UPDATE Client SET Code = ") + sums.join(QLatin1Char('*')),
+    };
+    for (const QString &sql : statements) {
+        SCOPED_TRACE(sql.left(60).toStdString());
+        try {
+            Translate(sql);
+            ADD_FAILURE() << "translated";
+        } catch (const runtime::Error &e) {
+            EXPECT_EQ(e.number(), 3075);
+        }
     }
+    // A chain of ordinary length still translates.
+    QStringList some;
+    for (int i = 0; i < 50; ++i)
+        some << QStringLiteral("Code = 'x'");
+    EXPECT_NO_THROW(Translate(QStringLiteral("SELECT * FROM Client WHERE ") +
+                              some.join(QStringLiteral(" OR "))));
 }
 
 // ---- the append from another database file

@@ -1,0 +1,398 @@
+// What a writer saves is never lost without an error: full disks, writers that die, several
+// writers on one file. The cases that need another process run it as a child of the test.
+
+#include "dao_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace dao;
+using namespace dao_test;
+
+namespace
+{
+
+class DurabilityTest : public DaoTest
+{
+protected:
+    void SetUp() override
+    {
+        auto db = create();
+        createTable(*db, "Client", {{"Code", dbText, 8, true}, {"Libelle", dbText, 255}},
+                    {{"Code", "Code", true, true}});
+    }
+    void TearDown() override
+    {
+        DBEngine().SetLockWait(2000);
+        DBEngine().SetCommitInterval(500);
+    }
+
+    int count(const QString &file)
+    {
+        auto db = DBEngine().Workspaces(0).OpenDatabase(file, Variant(), Variant(true));
+        return db->OpenRecordset("Client")->RecordCount();
+    }
+
+    /// Runs `body` in a child process and returns its exit code (-signal when killed).
+    static int inChild(const std::function<int()> &body)
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            int code = 99;
+            try {
+                code = body();
+            } catch (...) {
+            }
+            _exit(code);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+};
+
+struct WriterReport {
+    int accepted = 0;  // records Update accepted
+    int confirmed = 0; // accepted records a later call committed without an error
+    int firstError = 0;
+    int closeError = 0;
+    bool frenchTextWithPath = true;
+};
+
+TEST_F(DurabilityTest, AFullDiskRaisesAnErrorAndLosesNoConfirmedRecord)
+{
+    struct Case {
+        const char *name;
+        rlim_t room; // bytes the writer may add to its files
+        bool fills;
+    };
+    const std::vector<Case> cases = {{"full", 160 * 1024, true},
+                                     {"room enough", RLIM_INFINITY, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open()->Execute("DELETE FROM Client");
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        const int exitCode = inChild([&] {
+            signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending the process
+            const rlim_t limit =
+                c.room == RLIM_INFINITY ? RLIM_INFINITY : rlim_t(QFileInfo(path).size()) + c.room;
+            const rlimit rl{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &rl);
+            WriterReport r;
+            const auto note = [&](const runtime::Error &e) {
+                r.frenchTextWithPath = r.frenchTextWithPath &&
+                                       e.description().contains(QStringLiteral("Fortem.mdb")) &&
+                                       !e.description().contains(QStringLiteral("disk"));
+                return e.number();
+            };
+            auto db = DBEngine().Workspaces(0).OpenDatabase(path);
+            try {
+                auto rs = db->OpenRecordset("Client");
+                for (int i = 0; i < 3000; ++i) {
+                    rs->AddNew();
+                    rs->Fields("Code").SetValue(QString::number(i));
+                    rs->Fields("Libelle").SetValue(QString(200, QLatin1Char('x')));
+                    rs->Update();
+                    ++r.accepted;
+                    if (r.accepted % 100 == 0) {
+                        db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // a commit point
+                        r.confirmed = r.accepted;
+                    }
+                }
+            } catch (const runtime::Error &e) {
+                r.firstError = note(e);
+            }
+            try {
+                db->Close();
+            } catch (const runtime::Error &e) {
+                r.closeError = note(e);
+            }
+            if (write(channel[1], &r, sizeof r) != sizeof r)
+                return 2;
+            return 0;
+        });
+        ASSERT_EQ(exitCode, 0);
+        WriterReport r;
+        ASSERT_EQ(read(channel[0], &r, sizeof r), ssize_t(sizeof r));
+        close(channel[0]);
+        close(channel[1]);
+        const int stored = count(path);
+        if (c.fills) {
+            // Some call says so, and Close too when the records it held were not saved.
+            EXPECT_NE(r.firstError, 0);
+            EXPECT_NE(r.closeError, 0);
+            for (int e : {r.firstError, r.closeError})
+                EXPECT_TRUE(e == 3026 || e == 3043) << e;
+            EXPECT_TRUE(r.frenchTextWithPath);
+            EXPECT_GE(stored, r.confirmed);
+            EXPECT_LE(stored, r.accepted);
+        } else {
+            EXPECT_EQ(r.firstError, 0);
+            EXPECT_EQ(r.closeError, 0);
+            EXPECT_EQ(stored, 3000);
+        }
+        EXPECT_FALSE(QFile::exists(path + "-wal"));
+    }
+}
+
+TEST_F(DurabilityTest, ALastCloseThatCannotLeaveTheFileWholeSaysSo)
+{
+    int closeError = -1;
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const int exitCode = inChild([&] {
+        auto db = DBEngine().Workspaces(0).OpenDatabase(path);
+        QStringList codes;
+        for (int i = 0; i < 500; ++i)
+            codes << QString::number(i);
+        addCodes(*db, "Client", codes);
+        db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // every record committed
+        // No room left to carry the log into the file.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = rlim_t(QFileInfo(path).size());
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        const int error = errorOf([&] { db->Close(); });
+        return write(channel[1], &error, sizeof error) == sizeof error ? 0 : 2;
+    });
+    ASSERT_EQ(exitCode, 0);
+    ASSERT_EQ(read(channel[0], &closeError, sizeof closeError), ssize_t(sizeof closeError));
+    close(channel[0]);
+    close(channel[1]);
+    EXPECT_TRUE(closeError == 3026 || closeError == 3043) << closeError;
+    EXPECT_EQ(count(path), 500); // the next open applies the log
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+}
+
+TEST_F(DurabilityTest, ALogLeftByADeadWriterIsAppliedOrTheFileCountsAsInUse)
+{
+    for (const bool readOnlyFile : {false, true}) {
+        SCOPED_TRACE(readOnlyFile ? "read-only file" : "writable file");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        open()->Execute("DELETE FROM Client");
+        const int signalled = inChild([&] {
+            auto db = DBEngine().Workspaces(0).OpenDatabase(path);
+            addCodes(*db, "Client", {"A", "B", "C"});
+            DBEngine().Idle(dbFreeLocks);
+            kill(getpid(), SIGKILL);
+            return 0;
+        });
+        ASSERT_EQ(signalled, -SIGKILL);
+        ASSERT_TRUE(QFile::exists(path + "-wal"));
+        if (readOnlyFile)
+            QFile::setPermissions(path, QFile::ReadOwner);
+        const QString ldb = LockFilePath(path);
+        EXPECT_FALSE(LockFileInUse(ldb));
+        EXPECT_EQ(DatabaseInUse(ldb), readOnlyFile);
+        EXPECT_EQ(QFile::exists(path + "-wal"), readOnlyFile);
+        EXPECT_EQ(count(path), 3); // read through the log where it stays
+        if (!readOnlyFile) {
+            const QString copy = folder.file("Copie.mdb");
+            QFile::remove(copy);
+            ASSERT_TRUE(QFile::copy(path, copy));
+            EXPECT_EQ(count(copy), 3);
+        }
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(DatabaseInUse(LockFilePath(path)));
+    EXPECT_FALSE(DatabaseInUse(folder.file("Absent.ldb")));
+}
+
+TEST_F(DurabilityTest, TwoWritersWithDistinctKeysMeetNoDuplicateKeyAndKeepEveryRecord)
+{
+    constexpr int PerWriter = 300;
+    const auto writer = [&](const QString &prefix) {
+        return [this, prefix] {
+            // Groups end all the time, so that one often ends where a write begins, and a
+            // writer that meets the other's lock tries again at once.
+            DBEngine().SetCommitInterval(1);
+            DBEngine().SetLockWait(0);
+            std::unique_ptr<Database> db;
+            while (!db) {
+                try {
+                    db = DBEngine().Workspaces(0).OpenDatabase(path);
+                } catch (const runtime::Error &e) {
+                    if (e.number() != 3218)
+                        throw; // the other is switching the file to its write mode
+                }
+            }
+            auto rs = db->OpenRecordset("Client");
+            int duplicates = 0, others = 0;
+            for (int i = 0; i < PerWriter; ++i) {
+                rs->AddNew();
+                rs->Fields("Code").SetValue(prefix + QString::number(i));
+                for (int attempt = 0;; ++attempt) {
+                    try {
+                        rs->Update();
+                        break;
+                    } catch (const runtime::Error &e) {
+                        if (e.number() == 3022)
+                            ++duplicates;
+                        else if (e.number() != 3218 || attempt > 1000000)
+                            ++others;
+                        else
+                            continue;
+                        rs->CancelUpdate();
+                        break;
+                    }
+                }
+            }
+            db->Close();
+            return std::min(duplicates + 10 * others, 100);
+        };
+    };
+    int status[2];
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = fork();
+        if (children[w] == 0) {
+            const auto body = writer(w == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+            int code = 99;
+            try {
+                code = body();
+            } catch (...) {
+            }
+            _exit(code);
+        }
+    }
+    for (int w = 0; w < 2; ++w) {
+        waitpid(children[w], &status[w], 0);
+        EXPECT_TRUE(WIFEXITED(status[w]));
+        EXPECT_EQ(WEXITSTATUS(status[w]), 0) << "writer " << w;
+    }
+    EXPECT_EQ(count(path), 2 * PerWriter);
+}
+
+TEST_F(DurabilityTest, AWriterWaitsForAReaderOrRaisesTheLockErrorAndNeverLosesARow)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t reader = fork();
+    if (reader == 0) {
+        // Holds a read snapshot of the file, in rollback-journal mode, for a second.
+        auto db = DBEngine().Workspaces(0).OpenDatabase(path, Variant(), Variant(true));
+        auto rs = db->OpenRecordset("Client");
+        const char c = 'x';
+        if (write(ready[1], &c, 1) != 1)
+            _exit(2);
+        usleep(1000 * 1000);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    auto db = open();
+    auto rs = db->OpenRecordset("Client");
+    rs->AddNew();
+    rs->Fields("Code").SetValue("A");
+    DBEngine().SetLockWait(100);
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), 3218); // to a caller that can retry
+    EXPECT_EQ(rs->EditMode(), dbEditAdd);
+    DBEngine().SetLockWait(5000);
+    rs->Update(); // waits for the reader
+    rs->Close();
+    db->Close();
+    int status = 0;
+    waitpid(reader, &status, 0);
+    EXPECT_EQ(count(path), 1);
+}
+
+TEST_F(DurabilityTest, NamesWithPercentAndDigitsWorkEverywhere)
+{
+    auto db = open();
+    createTable(*db, "Taux%2",
+                {{"Code%1", dbText, 8, true}, {"Taux%2", dbDouble}, {"%3", dbText, 10}},
+                {{"Cle%1", "Code%1", true, true}});
+    auto rs = db->OpenRecordset("Taux%2");
+    rs->AddNew();
+    rs->Fields("Code%1").SetValue("A");
+    rs->Fields("Taux%2").SetValue(5.5);
+    rs->Fields("%3").SetValue("x");
+    rs->Update();
+    rs->SetIndex("Cle%1");
+    rs->Seek("=", {"a"});
+    ASSERT_FALSE(rs->NoMatch());
+    rs->Edit();
+    rs->Fields("Taux%2").SetValue(20.6);
+    rs->Update();
+    rs->Seek("=", {"A"});
+    EXPECT_EQ(runtime::CDbl(rs->Fields("Taux%2").Value()), 20.6);
+    rs->Close();
+    db->Execute("UPDATE [Taux%2] SET [%3] = 'y' WHERE [Code%1] = 'A'");
+
+    // The external append, from another file with a table of the same names.
+    const QString other = folder.file("Autre.mdb");
+    {
+        auto src = DBEngine().Workspaces(0).CreateDatabase(other);
+        createTable(*src, "Taux%2",
+                    {{"Code%1", dbText, 8, true}, {"Taux%2", dbDouble}, {"%3", dbText, 10}});
+        src->Execute("INSERT INTO [Taux%2] ([Code%1], [Taux%2], [%3]) VALUES ('B', 7, 'z')");
+    }
+    db->Execute(QStringLiteral("INSERT INTO [Taux%2] SELECT * FROM [Taux%2] IN '") + other +
+                    QStringLiteral("'"),
+                dbFailOnError);
+    EXPECT_EQ(db->RecordsAffected(), 1);
+    auto all = db->OpenRecordset("SELECT [Code%1], [%3] FROM [Taux%2] ORDER BY [Code%1]");
+    EXPECT_EQ(runtime::CStr(all->Fields("%3").Value()), "y");
+    all->MoveNext();
+    EXPECT_EQ(runtime::CStr(all->Fields("Code%1").Value()), "B");
+}
+
+TEST_F(DurabilityTest, StatementsOnTheCatalogAreRefusedAndAForeignCatalogIsNotADatabase)
+{
+    auto db = open();
+    addCodes(*db, "Client", {"A"});
+    for (const char *sql :
+         {"DELETE FROM __dao_fields", "UPDATE __DAO_COUNTERS SET next = 1",
+          "INSERT INTO Client (Code) SELECT tbl FROM __dao_fields", "DELETE FROM sqlite_master"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(errorOf([&] { db->Execute(QString::fromUtf8(sql)); }), 3078);
+    }
+    for (const char *sql :
+         {"SELECT * FROM __dao_properties",
+          "SELECT * FROM Client WHERE Code IN (SELECT name FROM sqlite_master)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(errorOf([&] { db->OpenRecordset(QString::fromUtf8(sql)); }), 3078);
+    }
+    EXPECT_EQ(db->OpenRecordset("SELECT * FROM Client")->RecordCount(), 1);
+    db->Close();
+
+    const QString foreign = folder.file("Etranger.mdb");
+    ASSERT_EQ(QProcess::execute("sqlite3", {foreign, "CREATE TABLE __dao_fields (x); "
+                                                     "CREATE TABLE T (Nom TEXT)"}),
+              0);
+    EXPECT_EQ(errorOf([&] { DBEngine().Workspaces(0).OpenDatabase(foreign); }), 3343);
+}
+
+TEST_F(DurabilityTest, IndexNamesOfAPlainFileAnswerWithoutTheirTablePrefix)
+{
+    const QString plain = folder.file("Simple.db");
+    ASSERT_EQ(QProcess::execute("sqlite3", {plain, "CREATE TABLE TVA (Code TEXT, Taux REAL); "
+                                                   "CREATE INDEX TVA_Code ON TVA (Code); "
+                                                   "CREATE TABLE Pays (Code TEXT, Nom TEXT); "
+                                                   "CREATE INDEX Pays_Code ON Pays (Nom); "
+                                                   "CREATE INDEX Code ON Pays (Code); "
+                                                   "INSERT INTO TVA VALUES ('N', 20); "
+                                                   "INSERT INTO Pays VALUES ('FR', 'France');"}),
+              0);
+    auto db = DBEngine().Workspaces(0).OpenDatabase(plain);
+    auto tva = db->OpenRecordset("TVA");
+    tva->SetIndex("Code");
+    EXPECT_EQ(tva->Index(), "TVA_Code");
+    tva->Seek("=", {"N"});
+    EXPECT_FALSE(tva->NoMatch());
+    // A table's own index of that name comes first.
+    auto pays = db->OpenRecordset("Pays");
+    pays->SetIndex("Code");
+    EXPECT_EQ(pays->Index(), "Code");
+    EXPECT_EQ(errorOf([&] { tva->SetIndex("Nom"); }), 3015);
+}
+
+} // namespace

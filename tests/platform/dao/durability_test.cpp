@@ -48,6 +48,8 @@ protected:
             int code = 99;
             try {
                 code = body();
+            } catch (const runtime::Error &e) {
+                fprintf(stderr, "child: %d %s\n", e.number(), qPrintable(e.description()));
             } catch (...) {
             }
             _exit(code);
@@ -215,16 +217,19 @@ TEST_F(DurabilityTest, TwoWritersWithDistinctKeysMeetNoDuplicateKeyAndKeepEveryR
             // writer that meets the other's lock tries again at once.
             DBEngine().SetCommitInterval(1);
             DBEngine().SetLockWait(0);
-            std::unique_ptr<Database> db;
-            while (!db) {
-                try {
-                    db = DBEngine().Workspaces(0).OpenDatabase(path);
-                } catch (const runtime::Error &e) {
-                    if (e.number() != 3218)
-                        throw; // the other is switching the file to its write mode
+            // With no lock wait, any call can meet the other's lock: try it again.
+            const auto retried = [](const auto &call) {
+                for (;;) {
+                    try {
+                        return call();
+                    } catch (const runtime::Error &e) {
+                        if (e.number() != 3218)
+                            throw;
+                    }
                 }
-            }
-            auto rs = db->OpenRecordset("Client");
+            };
+            auto db = retried([&] { return DBEngine().Workspaces(0).OpenDatabase(path); });
+            auto rs = retried([&] { return db->OpenRecordset("Client"); });
             int duplicates = 0, others = 0;
             for (int i = 0; i < PerWriter; ++i) {
                 rs->AddNew();
@@ -245,7 +250,8 @@ TEST_F(DurabilityTest, TwoWritersWithDistinctKeysMeetNoDuplicateKeyAndKeepEveryR
                     }
                 }
             }
-            db->Close();
+            rs->Close();
+            retried([&] { db->Close(); });
             return std::min(duplicates + 10 * others, 100);
         };
     };
@@ -258,6 +264,8 @@ TEST_F(DurabilityTest, TwoWritersWithDistinctKeysMeetNoDuplicateKeyAndKeepEveryR
             int code = 99;
             try {
                 code = body();
+            } catch (const runtime::Error &e) {
+                fprintf(stderr, "writer %d: %d %s\n", w, e.number(), qPrintable(e.description()));
             } catch (...) {
             }
             _exit(code);

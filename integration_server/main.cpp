@@ -67,7 +67,16 @@ int main(int argc, char *argv[])
     if (!etat.ParAutomation && etat.Arguments.isEmpty())
         return 0; // nothing to start: no command line and no automation
 
-    automation::Host hote(NomBus, FabriqueClsProjet(etat, SessionBusClasses()));
+    automation::Host *serveur = nullptr;
+    automation::Host::Factory fabrique = FabriqueClsProjet(etat, SessionBusClasses());
+    automation::Host hote(NomBus, [&](QString &erreurCreation) {
+        std::unique_ptr<QObject> objet = fabrique(erreurCreation);
+        // Started for a creation that failed, with no object to serve: nothing keeps it.
+        if (!objet && serveur->AutomationMode() && serveur->ObjectCount() == 0)
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        return objet;
+    });
+    serveur = &hote;
     hote.SetAutomationMode(etat.ParAutomation);
     // Queued: the release that emptied the host ends before the program does.
     QObject::connect(&hote, &automation::Host::LastObjectReleased, &app, &QCoreApplication::quit,

@@ -199,7 +199,8 @@ automation::Host::Factory FabriqueClsProjet(EtatServeur &etat,
             SocieteFinanciere &s = lien->Societe;
             s.BaseSociete = o.societe().BaseSociete.get();
             s.RepSociete = o.societe().RepSociete;
-            s.CodePoste = LitIniPrincipal(etat, QStringLiteral("Réseau"), QStringLiteral("CodePoste"));
+            s.CodePoste =
+                LitIniPrincipal(etat, QStringLiteral("Réseau"), QStringLiteral("CodePoste"));
             s.NomApplication = QCoreApplication::applicationName();
             lien->LienFinancierSociete();
         };

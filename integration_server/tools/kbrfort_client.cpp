@@ -48,10 +48,10 @@ int main(int argc, char *argv[])
     }
     // Longer than the server's two-minute lock bound.
     const int timeout = automation::kDefaultCallTimeoutMs;
-    const QDBusMessage created = bus.call(
-        QDBusMessage::createMethodCall(kProgId, QStringLiteral("/"), kProgId,
-                                       QStringLiteral("CreateObject")),
-        QDBus::Block, timeout);
+    const QDBusMessage created =
+        bus.call(QDBusMessage::createMethodCall(kProgId, QStringLiteral("/"), kProgId,
+                                                QStringLiteral("CreateObject")),
+                 QDBus::Block, timeout);
     if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) {
         err << Answer(created) << Qt::endl;
         return 1;
@@ -66,8 +66,8 @@ int main(int argc, char *argv[])
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            kProgId, path, kProgId, blank < 0 ? line : line.left(blank));
+        QDBusMessage call = QDBusMessage::createMethodCall(kProgId, path, kProgId,
+                                                           blank < 0 ? line : line.left(blank));
         if (blank >= 0) {
             QString argument = line.mid(blank + 1);
             if (argument == QLatin1String("\"\""))

@@ -1,5 +1,7 @@
 #include "integration_server/bus_name.h"
 
+#include "platform/automation/automation_server.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -7,22 +9,19 @@
 namespace integration_server
 {
 
-ReservationBus ReserveNomBus(QString &erreur)
+ReservationBus PublieClasse(automation::Host &hote, const QDBusConnection &bus, QString &erreur)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         erreur = bus.lastError().message();
         return ReservationBus::SansBus;
     }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        bus.interface()->registerService(NomBus, QDBusConnectionInterface::DontQueueService,
-                                         QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid()) {
-        erreur = reply.error().message();
-        return ReservationBus::SansBus;
-    }
-    return reply.value() == QDBusConnectionInterface::ServiceRegistered ? ReservationBus::Reserve
-                                                                        : ReservationBus::DejaPris;
+    if (hote.Start(bus, &erreur))
+        return ReservationBus::Reserve;
+    // The host does not say why it could not own the name: another owner is another instance.
+    const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(hote.ProgId());
+    if (owned.isValid() && owned.value())
+        return ReservationBus::DejaPris;
+    return ReservationBus::SansBus;
 }
 
 } // namespace integration_server

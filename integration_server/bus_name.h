@@ -5,6 +5,13 @@
 
 #include <QString>
 
+class QDBusConnection;
+
+namespace automation
+{
+class Host;
+}
+
 namespace integration_server
 {
 
@@ -16,7 +23,8 @@ enum class ReservationBus {
     SansBus,  ///< no session bus to ask
 };
 
-/// Asks for the name without queueing; `erreur` says why there is no bus.
-ReservationBus ReserveNomBus(QString &erreur);
+/// Starts `hote` on `bus`: it publishes its objects and owns the name without queueing.
+/// `erreur` says why when there is no bus to serve on.
+ReservationBus PublieClasse(automation::Host &hote, const QDBusConnection &bus, QString &erreur);
 
 } // namespace integration_server

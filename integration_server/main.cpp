@@ -1,14 +1,17 @@
-// Kbrfort, the integration server. Started alone ("/CH:<data folder>", "/UT:<user>") it
-// initialises, owns its bus name and lives until it is stopped (SIGTERM or SIGINT end it
-// cleanly); started by automation ("/Automation") it owns its bus name and waits for its
-// clients. A second instance on the same session bus is refused.
+// Kbrfort, the integration server. It serves its class ClsProjet on the session bus under the
+// name "KBRFORT.ClsProjet". Started alone ("/CH:<data folder>", "/UT:<user>") it initialises and
+// lives until it is stopped (SIGTERM or SIGINT end it cleanly); started by automation
+// ("/Automation", from its activation file) it ends after its last object is released. A second
+// instance on the same session bus is refused.
 
 #include "integration_server/bus_name.h"
+#include "integration_server/cls_projet_adaptor.h"
 #include "integration_server/configuration.h"
 #include "integration_server/messages.h"
 #include "integration_server/server_state.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -64,8 +67,22 @@ int main(int argc, char *argv[])
     if (!etat.ParAutomation && etat.Arguments.isEmpty())
         return 0; // nothing to start: no command line and no automation
 
+    automation::Host *serveur = nullptr;
+    automation::Host::Factory fabrique = FabriqueClsProjet(etat, SessionBusClasses());
+    automation::Host hote(NomBus, [&](QString &erreurCreation) {
+        std::unique_ptr<QObject> objet = fabrique(erreurCreation);
+        // Started for a creation that failed, with no object to serve: nothing keeps it.
+        if (!objet && serveur->AutomationMode() && serveur->ObjectCount() == 0)
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        return objet;
+    });
+    serveur = &hote;
+    hote.SetAutomationMode(etat.ParAutomation);
+    // Queued: the release that emptied the host ends before the program does.
+    QObject::connect(&hote, &automation::Host::LastObjectReleased, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     QString erreur;
-    const ReservationBus reservation = ReserveNomBus(erreur);
+    const ReservationBus reservation = PublieClasse(hote, QDBusConnection::sessionBus(), erreur);
     if (reservation == ReservationBus::SansBus) {
         MessageServeur(QStringLiteral("Bus de session inaccessible : ") + erreur);
         return 2;

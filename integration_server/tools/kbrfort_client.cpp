@@ -1,0 +1,82 @@
+// kbrfort-client: drives one object of the integration server by hand. An object answers only
+// the connection that created it, so this program keeps one connection for the whole session:
+// it creates one object, then reads lines "Member [argument]" from standard input and prints
+// each answer on a line of its own:
+//   "value"                       a member's result, in quotes ("" for Empty)
+//   ok                            a member without result
+//   erreur <D-Bus error> : text   a refused or failed call
+// The argument is the rest of the line after the first blank, sent as text (the server converts
+// it to the member's type); "" stands for an empty text. Blank lines and lines starting with
+// "#" are skipped. At the end of the input the object is released.
+
+#include "platform/automation/automation_client.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace
+{
+
+const QString kProgId = QStringLiteral("KBRFORT.ClsProjet");
+
+QString Answer(const QDBusMessage &reply)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return QStringLiteral("erreur %1 : %2").arg(reply.errorName(), reply.errorMessage());
+    if (reply.arguments().isEmpty())
+        return QStringLiteral("ok");
+    return QLatin1Char('"') + reply.arguments().constFirst().toString() + QLatin1Char('"');
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        err << "Bus de session inaccessible : " << bus.lastError().message() << Qt::endl;
+        return 2;
+    }
+    // Longer than the server's two-minute lock bound.
+    const int timeout = automation::kDefaultCallTimeoutMs;
+    const QDBusMessage created =
+        bus.call(QDBusMessage::createMethodCall(kProgId, QStringLiteral("/"), kProgId,
+                                                QStringLiteral("CreateObject")),
+                 QDBus::Block, timeout);
+    if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) {
+        err << Answer(created) << Qt::endl;
+        return 1;
+    }
+    const QString path = created.arguments().constFirst().value<QDBusObjectPath>().path();
+    out << "objet " << path << Qt::endl;
+
+    QTextStream in(stdin);
+    QString line;
+    while (in.readLineInto(&line)) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        QDBusMessage call = QDBusMessage::createMethodCall(kProgId, path, kProgId,
+                                                           blank < 0 ? line : line.left(blank));
+        if (blank >= 0) {
+            QString argument = line.mid(blank + 1);
+            if (argument == QLatin1String("\"\""))
+                argument.clear();
+            call << argument;
+        }
+        out << Answer(bus.call(call, QDBus::Block, timeout)) << Qt::endl;
+    }
+    bus.call(QDBusMessage::createMethodCall(kProgId, path, kProgId, QStringLiteral("Release")),
+             QDBus::Block, timeout);
+    return 0;
+}

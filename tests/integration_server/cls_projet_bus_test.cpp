@@ -1,0 +1,250 @@
+// The server program serving ClsProjet on a private session bus, with Plenar V9 company files.
+#include "editions/company_files.h"
+#include "integration_server/bus_name.h"
+#include "platform/automation/automation_client.h"
+#include "platform/automation/automation_server.h"
+#include "platform/ini/private_profile.h"
+#include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
+#include "support/private_bus.h"
+#include "support/temp_folder.h"
+
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using automation::Object;
+using integration_server::NomBus;
+using runtime::Variant;
+using testing_support::PrivateBus;
+using testing_support::WaitUntil;
+
+namespace
+{
+
+QByteArray entry(const char *company, const char *task, char letter)
+{
+    return QByteArray(company).leftJustified(8, ' ', true) +
+           QByteArray(task).leftJustified(21, ' ', true) + QByteArray(1, letter);
+}
+
+template <typename F> int RaisedNumber(F &&f)
+{
+    try {
+        f();
+    } catch (const runtime::Error &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+/// A program folder, a data folder with two Plenar V9 company files, and a session bus whose
+/// activation files are the build's own. The programs the bus starts inherit the folders.
+class ClsProjetBusTest : public ::testing::Test
+{
+protected:
+    testing_support::TempFolder folder;
+    std::unique_ptr<PrivateBus> bus;
+    std::vector<std::unique_ptr<QProcess>> servers;
+
+    void SetUp() override
+    {
+        QDir(folder.path()).mkpath("Programme");
+        QDir(folder.path()).mkpath("Systeme");
+        QDir(folder.path()).mkpath("Donnees");
+        qputenv("KBRFORT_HOME", programFolder().toUtf8());
+        qputenv("KBRFORT_SYSTEM_DIR", folder.file("Systeme/").toUtf8());
+        qunsetenv("KBRFORT_CLASS_SERVER");
+        // Where a start by activation finds its data folder.
+        ini::WritePrivateProfileString("Chemin", "Nom", dataFolder(),
+                                       programFolder() + "PROJET.INI");
+        ini::WritePrivateProfileString("ISAM", "Pause", "1", dataFolder() + "Fortem.ini");
+        editions::BuildCompanyFile(dataFolder() + "SOC1", editions::Edition::PlenarV9);
+        editions::BuildCompanyFile(dataFolder() + "SOC2", editions::Edition::PlenarV9);
+        bus = std::make_unique<PrivateBus>(QStringList{QStringLiteral(KBRFORT_DIR)});
+        ASSERT_TRUE(bus->isValid());
+    }
+
+    void TearDown() override
+    {
+        for (auto &p : servers) {
+            p->terminate();
+            p->waitForFinished(20000);
+        }
+        servers.clear();
+        bus.reset();
+    }
+
+    QString programFolder() const { return folder.file("Programme/"); }
+    QString dataFolder() const { return folder.file("Donnees/"); }
+
+    /// Starts the server alone on the data folder and waits until it serves.
+    QProcess &startServer()
+    {
+        auto p = std::make_unique<QProcess>();
+        p->start(KBRFORT_PROGRAM, {"/CH:" + dataFolder(), "/UT:marie"});
+        EXPECT_TRUE(p->waitForStarted());
+        EXPECT_TRUE(PrivateBus::WaitForName(bus->Connect("watch"), NomBus, true, 20000));
+        servers.push_back(std::move(p));
+        return *servers.back();
+    }
+
+    /// The entries in use of the task table, in table order.
+    QList<QByteArray> entries() const
+    {
+        QFile file(dataFolder() + "TacheRes.Dat");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        QList<QByteArray> used;
+        for (qsizetype at = 511; at + 30 <= bytes.size(); at += 30) {
+            const QByteArray e = bytes.mid(at, 30);
+            if (e.trimmed().isEmpty() || e.count('\0') == 30)
+                continue;
+            used.append(e);
+        }
+        return used;
+    }
+
+    bool entriesBecome(const QList<QByteArray> &expected)
+    {
+        return WaitUntil([&] { return entries() == expected; }, 20000);
+    }
+
+    static QString open(Object &objet, const QString &code)
+    {
+        objet.Let("AppClient_Dossier", Variant(code));
+        return runtime::CStr(objet.Call("AppClient_OuvreDossier"));
+    }
+};
+
+TEST_F(ClsProjetBusTest, CreatesOpensAndReleasesWithTheClaimTakenThenFreed)
+{
+    QProcess &server = startServer();
+    auto objet = Object::CreateObject(NomBus);
+    EXPECT_TRUE(objet->Path().startsWith("/ClsProjet/"));
+    EXPECT_TRUE(entries().isEmpty());
+
+    objet->Let("AppClient_Dossier", Variant(QStringLiteral("soc1")));
+    EXPECT_TRUE(entries().isEmpty()) << "naming the company claims nothing";
+    EXPECT_EQ(runtime::CStr(objet->Call("AppClient_OuvreDossier")), "");
+    EXPECT_EQ(entries(), QList<QByteArray>{entry("SOC1", "-1", 'A')});
+
+    // Members keep their D-Bus types; a failed conversion answers its error.
+    EXPECT_EQ(RaisedNumber([&] { objet->Let("Ligne_Intervention", Variant("abc")); }), 13);
+    EXPECT_EQ(RaisedNumber([&] { objet->Let("Ligne_Tva", Variant("x")); }), 13);
+    EXPECT_NO_THROW(objet->Let("Ligne_Intervention", Variant("12")));
+    EXPECT_NO_THROW(objet->Let("Entete_EURO", Variant(qint16(2))));
+    EXPECT_NO_THROW(objet->Let("Ligne_Quantite", Variant(1.5)));
+    EXPECT_EQ(runtime::CStr(objet->Get("Traite_RetourneCodeFac")), "");
+    EXPECT_EQ(RaisedNumber([&] { objet->Call("Traite_Inconnu"); }), 438);
+
+    objet.reset();
+    EXPECT_TRUE(entriesBecome({}));
+    EXPECT_EQ(server.state(), QProcess::Running) << "a server started alone outlives its objects";
+}
+
+TEST_F(ClsProjetBusTest, AClientThatDiesWithoutReleasingHasItsClaimsFreed)
+{
+    QProcess &server = startServer();
+    QProcess client;
+    client.start(KBRFORT_CLIENT, QStringList{});
+    ASSERT_TRUE(client.waitForStarted());
+    client.write("AppClient_Dossier soc1\nAppClient_OuvreDossier\n");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            client.waitForReadyRead(50);
+            return client.peek(4096).count('\n') >= 3;
+        },
+        20000));
+    const QList<QByteArray> lines = client.readAll().split('\n');
+    EXPECT_TRUE(lines.value(0).startsWith("objet /ClsProjet/"));
+    EXPECT_EQ(lines.value(1), "ok");
+    EXPECT_EQ(lines.value(2), "\"\"");
+    EXPECT_EQ(entries(), QList<QByteArray>{entry("SOC1", "-1", 'A')});
+
+    client.kill();
+    client.waitForFinished();
+    EXPECT_TRUE(entriesBecome({}));
+
+    // The server goes on serving.
+    EXPECT_EQ(server.state(), QProcess::Running);
+    auto objet = Object::CreateObject(NomBus);
+    EXPECT_EQ(open(*objet, "SOC1"), "");
+}
+
+TEST_F(ClsProjetBusTest, TwoClientsWorkOnTwoCompaniesAtOnce)
+{
+    startServer();
+    auto a = Object::CreateObject(NomBus, bus->Connect("a"));
+    auto b = Object::CreateObject(NomBus, bus->Connect("b"));
+    EXPECT_NE(a->Path(), b->Path());
+    EXPECT_EQ(open(*a, "SOC1"), "");
+    EXPECT_EQ(open(*b, "SOC2"), "");
+    EXPECT_EQ(entries(), (QList<QByteArray>{entry("SOC1", "-1", 'A'), entry("SOC2", "-1", 'A')}));
+
+    a.reset();
+    EXPECT_TRUE(entriesBecome({entry("SOC2", "-1", 'A')}));
+    EXPECT_EQ(runtime::CStr(b->Get("Traite_RetourneCodeFac")), "");
+    b.reset();
+    EXPECT_TRUE(entriesBecome({}));
+}
+
+TEST_F(ClsProjetBusTest, AnObjectRefusesEveryClientButItsCreator)
+{
+    startServer();
+    auto objet = Object::CreateObject(NomBus, bus->Connect("creator"));
+    const QDBusConnection other = bus->Connect("other");
+    QDBusMessage dossier =
+        QDBusMessage::createMethodCall(NomBus, objet->Path(), NomBus, "AppClient_Dossier");
+    dossier << QStringLiteral("SOC1");
+    for (const QDBusMessage &call :
+         {dossier,
+          QDBusMessage::createMethodCall(NomBus, objet->Path(), NomBus, "AppClient_OuvreDossier"),
+          QDBusMessage::createMethodCall(NomBus, objet->Path(), NomBus, "Release")}) {
+        const QDBusMessage reply = other.call(call, QDBus::Block);
+        EXPECT_EQ(reply.errorName(), QLatin1String(automation::errors::AccessDenied))
+            << qPrintable(call.member());
+    }
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_EQ(open(*objet, "SOC2"), "") << "the creator's object is whole";
+    EXPECT_EQ(entries(), QList<QByteArray>{entry("SOC2", "-1", 'A')});
+}
+
+TEST_F(ClsProjetBusTest, TheActivationFileStartsTheServerWhichEndsAfterTheLastRelease)
+{
+    const QDBusConnection watch = bus->Connect("watch");
+    ASSERT_FALSE(PrivateBus::WaitForName(watch, NomBus, true, 0));
+    auto a = Object::CreateObject(NomBus);
+    auto b = Object::CreateObject(NomBus);
+    EXPECT_TRUE(PrivateBus::WaitForName(watch, NomBus, true));
+    EXPECT_EQ(open(*a, "SOC1"), "");
+    EXPECT_EQ(entries(), QList<QByteArray>{entry("SOC1", "-1", 'A')});
+
+    a.reset();
+    EXPECT_TRUE(entriesBecome({}));
+    EXPECT_TRUE(PrivateBus::WaitForName(watch, NomBus, true, 0)) << "one object is left";
+    b.reset();
+    EXPECT_TRUE(PrivateBus::WaitForName(watch, NomBus, false, 20000));
+}
+
+TEST_F(ClsProjetBusTest, AFailedCreationAnswersItsTextAndTheStartedServerEnds)
+{
+    // The data folder of PROJET.INI is gone: the initialisation fails at creation.
+    ini::WritePrivateProfileString("Chemin", "Nom", folder.file("Absent"),
+                                   programFolder() + "PROJET.INI");
+    const QDBusConnection watch = bus->Connect("watch");
+    try {
+        Object::CreateObject(NomBus);
+        FAIL() << "the creation did not fail";
+    } catch (const runtime::Error &e) {
+        EXPECT_EQ(e.number(), 429);
+        EXPECT_TRUE(e.description().endsWith("Erreur sur OrvInit")) << qPrintable(e.description());
+    }
+    EXPECT_TRUE(PrivateBus::WaitForName(watch, NomBus, false, 20000));
+}
+
+} // namespace

@@ -149,7 +149,7 @@ Variant ClsProjet::AppClient_OuvreDossier()
     }
     try {
         if (!etat_.ParAutomation)
-            lanceServeurClasses(QStringLiteral("/KBRFort.clsprojet"));
+            LanceServeurClasses(etat_, QStringLiteral("/KBRFort.clsprojet"));
         if (!OrvInit(etat_)) {
             lacheSociete();
             societe_.DerniereErreur = QStringLiteral("Erreur sur OrvInit");
@@ -168,7 +168,7 @@ Variant ClsProjet::AppClient_OuvreDossier()
             return echec();
         }
         if (!etat_.ParAutomation)
-            lanceServeurClasses(QStringLiteral("/KBRFort.clsprojet"));
+            LanceServeurClasses(etat_, QStringLiteral("/KBRFort.clsprojet"));
         ChargeParametresSociete();
         taches_->InitDroitsGrp();
     } catch (const std::exception &) {
@@ -385,13 +385,13 @@ void ClsProjet::ChargeParametresSociete()
     runtime::Err().Clear();
 }
 
-void ClsProjet::lanceServeurClasses(const QString &switchProgramme) const
+void LanceServeurClasses(const EtatServeur &etat, const QString &switchProgramme)
 {
-    const QString programme = etat_.ProgrammeServeurClasses;
+    const QString programme = etat.ProgrammeServeurClasses;
     if (programme.isEmpty())
         return;
     // Started as a program with one argument, never through a shell, and not waited for.
-    if (!QProcess::startDetached(programme, {switchProgramme}, etat_.RepProgramme))
+    if (!QProcess::startDetached(programme, {switchProgramme}, etat.RepProgramme))
         MessageServeur(QStringLiteral("Le programme ") + programme +
                        QStringLiteral(" n'a pas pu être lancé."));
 }

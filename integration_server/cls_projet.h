@@ -163,8 +163,6 @@ private:
     void echecOuverture();
     /// The refusal of a processing member while no company is open; empty when one is.
     QString refusSansSociete(const char *tag) const;
-    /// Starts the suite's class-server program with `switchProgramme` when one is configured.
-    void lanceServeurClasses(const QString &switchProgramme) const;
 
     EtatServeur &etat_;
     std::unique_ptr<TachesObjet> taches_;
@@ -177,6 +175,9 @@ private:
     int erreurOuverture_ = 0;
     bool termine_ = false;
 };
+
+/// Starts the suite's class-server program with `switchProgramme` when one is configured.
+void LanceServeurClasses(const EtatServeur &etat, const QString &switchProgramme);
 
 /// The station parameters of the server's configuration.
 ParametresPostes ParametresPostesServeur(const EtatServeur &etat);

@@ -5,10 +5,12 @@
 // instance on the same session bus is refused.
 
 #include "integration_server/bus_name.h"
+#include "integration_server/cls_projet.h"
 #include "integration_server/cls_projet_adaptor.h"
 #include "integration_server/configuration.h"
 #include "integration_server/messages.h"
 #include "integration_server/server_state.h"
+#include "integration_server/task_file.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -91,8 +93,14 @@ int main(int argc, char *argv[])
     if (etat.ParAutomation) {
         if (reservation == ReservationBus::DejaPris)
             return 1; // the running server serves the clients
-    } else if (!OrvInit(etat)) {
-        return 1;
+    } else {
+        // The stand-alone start: initialisation, the station's key, the class-server program.
+        if (!OrvInit(etat))
+            return 1;
+        QString codePoste;
+        IdentifiePoste(ParametresPostesServeur(etat), codePoste);
+        etat.CodePoste = codePoste;
+        LanceServeurClasses(etat, QStringLiteral("/KBRFORT.CLSPROJET"));
     }
     return app.exec();
 }

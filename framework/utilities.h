@@ -65,4 +65,11 @@ bool FichierExiste(const QString &name);
 /// or a NUL character before its last part.
 bool FichierExisteServeur(const QString &name);
 
+/// The longest code of a company file.
+inline constexpr int LongueurMaxCodeDossier = 8;
+
+/// True for a company code that can name a company folder as it stands: 1 to 8 letters (A to
+/// Z, either case), digits, "-" or "_". Never a separator, a dot, a blank or anything else.
+bool CodeDossierValide(const QString &code);
+
 } // namespace framework

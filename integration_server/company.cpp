@@ -1,5 +1,6 @@
 #include "integration_server/company.h"
 
+#include "framework/utilities.h"
 #include "integration_server/configuration.h"
 
 namespace integration_server
@@ -7,16 +8,7 @@ namespace integration_server
 
 bool CodeSocieteValide(const QString &code)
 {
-    if (code.isEmpty() || code.size() > 8)
-        return false;
-    for (const QChar c : code) {
-        const char16_t u = c.unicode();
-        const bool lettre = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-        const bool chiffre = u >= u'0' && u <= u'9';
-        if (!lettre && !chiffre && u != u'-' && u != u'_')
-            return false;
-    }
-    return true;
+    return framework::CodeDossierValide(code);
 }
 
 QString FormatDecimales(int decimales)

@@ -62,20 +62,6 @@ const VersionInstallee VersionsInstallees[] = {
 
 } // namespace
 
-bool CodeDossierValide(const QString &code)
-{
-    if (code.isEmpty() || code.size() > LongueurMaxCodeDossier)
-        return false;
-    for (const QChar c : code) {
-        const char16_t u = c.unicode();
-        const bool lettre = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-        const bool chiffre = u >= u'0' && u <= u'9';
-        if (!lettre && !chiffre && u != u'-' && u != u'_')
-            return false;
-    }
-    return true;
-}
-
 QString TexteCodeDossierInvalide(const QString &libelle)
 {
     return QStringLiteral("!#") + QStringLiteral("Le dossier à créer dans ") + libelle +

@@ -5,17 +5,15 @@
 
 #include "platform/dao/dao.h"
 
+#include "framework/utilities.h"
+
 #include <QString>
 
 namespace workbench
 {
 
-/// The longest code of a company file to create.
-inline constexpr int LongueurMaxCodeDossier = 8;
-
-/// True for a code that can name the new company folder as it stands: 1 to 8 letters (A to Z,
-/// either case), digits, "-" or "_". Never a separator, a dot, a blank or anything else.
-bool CodeDossierValide(const QString &code);
+using framework::CodeDossierValide;
+using framework::LongueurMaxCodeDossier;
 
 /// The refusal of a code that CodeDossierValide turns down, for the destination `libelle`.
 QString TexteCodeDossierInvalide(const QString &libelle);

@@ -1,4 +1,6 @@
 // The server program serving ClsProjet on a private session bus, with Plenar V9 company files.
+#include "support/raised_error.h"
+#include "task_table.h"
 #include "editions/company_files.h"
 #include "integration_server/bus_name.h"
 #include "platform/automation/automation_client.h"
@@ -25,21 +27,10 @@ using testing_support::WaitUntil;
 namespace
 {
 
-QByteArray entry(const char *company, const char *task, char letter)
-{
-    return QByteArray(company).leftJustified(8, ' ', true) +
-           QByteArray(task).leftJustified(21, ' ', true) + QByteArray(1, letter);
-}
+using testing_support::EntreeTache;
+constexpr auto entry = EntreeTache;
 
-template <typename F> int RaisedNumber(F &&f)
-{
-    try {
-        f();
-    } catch (const runtime::Error &e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing_support::RaisedNumber;
 
 /// A program folder, a data folder with two Plenar V9 company files, and a session bus whose
 /// activation files are the build's own. The programs the bus starts inherit the folders.
@@ -95,18 +86,7 @@ protected:
     /// The entries in use of the task table, in table order.
     QList<QByteArray> entries() const
     {
-        QFile file(dataFolder() + "TacheRes.Dat");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        QList<QByteArray> used;
-        for (qsizetype at = 511; at + 30 <= bytes.size(); at += 30) {
-            const QByteArray e = bytes.mid(at, 30);
-            if (e.trimmed().isEmpty() || e.count('\0') == 30)
-                continue;
-            used.append(e);
-        }
-        return used;
+        return testing_support::EntreesUtilisees(dataFolder() + "TacheRes.Dat");
     }
 
     bool entriesBecome(const QList<QByteArray> &expected)

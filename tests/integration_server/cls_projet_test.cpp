@@ -1,3 +1,5 @@
+#include "support/raised_error.h"
+#include "task_table.h"
 #include "server_fixture.h"
 
 #include "editions/company_files.h"
@@ -21,11 +23,8 @@ using runtime::Variant;
 namespace
 {
 
-QByteArray entry(const char *company, const char *task, char letter)
-{
-    return QByteArray(company).leftJustified(8, ' ', true) +
-           QByteArray(task).leftJustified(21, ' ', true) + QByteArray(1, letter);
-}
+using testing_support::EntreeTache;
+constexpr auto entry = EntreeTache;
 
 const QString NoCompany = QStringLiteral("Aucun dossier n'est ouvert.");
 const QString Unavailable = QStringLiteral("Ce traitement n'est pas disponible.");
@@ -66,18 +65,7 @@ protected:
     /// The entries in use of the task table, in table order.
     QList<QByteArray> entries() const
     {
-        QFile file(dataFolder() + "TacheRes.Dat");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        QList<QByteArray> used;
-        for (qsizetype at = 511; at + 30 <= bytes.size(); at += 30) {
-            const QByteArray e = bytes.mid(at, 30);
-            if (e.trimmed().isEmpty() || e.count('\0') == 30)
-                continue;
-            used.append(e);
-        }
-        return used;
+        return testing_support::EntreesUtilisees(dataFolder() + "TacheRes.Dat");
     }
 
     QString mainIni(const QString &section, const QString &key) const

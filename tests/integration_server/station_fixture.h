@@ -3,6 +3,7 @@
 #include "integration_server/task_file.h"
 
 #include "support/temp_folder.h"
+#include "task_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,8 +62,7 @@ protected:
     /// An entry as the stations write it, with an 8-character company code.
     static QByteArray entry(const char *company, const char *task, char letter)
     {
-        return QByteArray(company).leftJustified(8, ' ', true) +
-               QByteArray(task).leftJustified(21, ' ', true) + QByteArray(1, letter);
+        return testing_support::EntreeTache(company, task, letter);
     }
 
     /// LOGUTIL.DAT with one user per slot, in slot order ("" for a free record).

@@ -3,6 +3,7 @@
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 #include "support/private_bus.h"
+#include "support/raised_error.h"
 #include "test_class.h"
 
 #include <QDBusMessage>
@@ -63,15 +64,7 @@ private:
     std::unique_ptr<Host> host_;
 };
 
-template <typename F> int RaisedNumber(F &&f)
-{
-    try {
-        f();
-    } catch (const runtime::Error &e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing_support::RaisedNumber;
 
 class AutomationTest : public ::testing::Test
 {

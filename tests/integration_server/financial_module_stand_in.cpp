@@ -10,6 +10,7 @@
 //                         "yyyy-mm-dd,amount,mode,retention;..." (retention 0 or 1)
 
 #include "platform/automation/automation_server.h"
+#include "support/test_server.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -293,20 +294,7 @@ int main(int argc, char **argv)
     }
     automation::Host host(QStringLiteral("ORVLFINE.ClsProjet"),
                           [](QString &) { return std::make_unique<ClsProjet>(); });
-    QString error;
-    if (!host.Start(QDBusConnection::sessionBus(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 2;
-    }
-    // A test's bus that goes away takes the program with it.
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
-        if (!QDBusConnection::sessionBus().isConnected())
-            app.quit();
-    });
-    watch.start(200);
-    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
-    return app.exec();
+    return testing_support::ServeUntilTheBusGoes(app, host);
 }
 
 #include "financial_module_stand_in.moc"

@@ -1,0 +1,66 @@
+#pragma once
+
+// The document line record: one row of FactureLigne, DevisLigne or another line table of the
+// suite, read and written member by member so that a table lacking a column still takes the
+// others.
+
+#include "platform/dao/dao.h"
+
+#include <QString>
+
+namespace integration_server
+{
+
+/// One document line. Fixed-length texts are held without their padding blanks.
+struct LigneDocument {
+    qint32 NumBuf = 0;
+    QString IdTranche; ///< 2 characters
+    QString IdSsTotal; ///< 2 characters
+    /// "T" section title, "F" supply, "M" labour, "a" equipment, "D" miscellaneous, "O"/"o"
+    /// composite work, "S" subtotal, " " a line without a kind.
+    QString Type;
+    quint8 NivTr = 0;
+    quint8 NivOuv = 0;
+    QString Numerotation; ///< 20 characters
+    QString CodeElem;     ///< 20 characters
+    bool NonEdit = false;
+    bool SautLigne = false;
+    bool SautPage = false;
+    bool Variante = false;
+    double Qte = 0;
+    double Deb = 0; ///< purchase (cost) price
+    double FgF = 0;
+    double FgMO = 0;
+    double FgMat = 0;
+    double Fg = 0; ///< overhead rate
+    double Pr = 0; ///< cost price after overheads
+    double Ben = 0; ///< margin, in percent
+    double Coef = 0; ///< sale coefficient
+    double Pv = 0;   ///< sale price, francs
+    double PvEuro = 0;
+    double PvNet = 0;
+    double PvNetEuro = 0;
+    double Temps = 0;
+    quint8 Tva = 0;      ///< VAT code
+    QString Compte;      ///< sales account, 9 characters
+    QString Unite;       ///< 3 characters
+    QString FourSsTrait; ///< 8 characters
+    double QteOrig = 0;
+    double PvOrig = 0;
+    double Avt = 0; ///< progress, in percent
+    QString Libelle;
+    QString Info;
+    QString FormuleMetre;
+    QString ResultatMetre;
+};
+
+/// Writes the record into the row being added or edited of `rs`, one column at a time: a
+/// column the table lacks or refuses is skipped and the others are still written. Fixed-length
+/// texts are written right-trimmed, `Type` as it is. The row is not saved.
+void EcritLigneDocument(dao::Recordset &rs, const LigneDocument &ligne);
+
+/// Reads the current row of `rs` into `ligne`, one column at a time: a column that is missing
+/// or Null leaves its member as it was.
+void LitLigneDocument(dao::Recordset &rs, LigneDocument &ligne);
+
+} // namespace integration_server

@@ -1,0 +1,457 @@
+// Four server programs as four stations, each on a private session bus of its own, posting
+// invoices into one company at once, each driven by a client that retries what the server asks
+// it to try again later.
+#include "editions/company_files.h"
+#include "integration_server/bus_name.h"
+#include "platform/automation/automation_client.h"
+#include "platform/dao/dao.h"
+#include "platform/ini/private_profile.h"
+#include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
+#include "support/private_bus.h"
+#include "support/temp_folder.h"
+#include "task_table.h"
+
+#include <sqlite3.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+#include <vector>
+
+using automation::Object;
+using integration_server::NomBus;
+using runtime::Variant;
+using testing_support::PrivateBus;
+
+namespace
+{
+
+constexpr int Stations = 4;
+constexpr int InvoicesPerStation = 100;
+/// Beyond this the clients give up: the test is bounded even when the servers stall.
+constexpr int ClientDeadlineMs = 420000;
+
+/// One invoice as a client posts it; the subject tells the invoices apart.
+struct Invoice {
+    QString subject;
+    double quantity[2];
+    double price[2];
+
+    static Invoice Of(int station, int n)
+    {
+        // Quarters and whole quantities: every amount, VAT and due-date share is exact in cents.
+        const double base = 10 + station + 0.25 * (n % 4);
+        return {QStringLiteral("P%1-%2").arg(station).arg(n, 3, 10, QLatin1Char('0')),
+                {1.0 + n % 3, 2.0},
+                {base, base + 1.5}};
+    }
+    double ht() const { return quantity[0] * price[0] + quantity[1] * price[1]; }
+    double ttc() const { return ht() * 1.2; }
+};
+
+/// What a station's client did: the code of each invoice by its subject, or why it stopped.
+struct ClientResult {
+    std::map<QString, QString> codes;
+    QString error;
+};
+
+/// A text the server answers when the client should post the invoice again: the code was
+/// claimed by another station, or the server could not give one.
+bool tryAgainLater(const QString &answer)
+{
+    return (answer.startsWith(QStringLiteral("Traitement non autorisé pour l'instant.")) &&
+            answer.endsWith(QStringLiteral("(Err_TLF)"))) ||
+           answer.startsWith(QStringLiteral("Le serveur est actuellement indisponible."));
+}
+
+QString postInvoice(Object &o, const Invoice &invoice, const QDeadlineTimer &deadline,
+                    QString &code)
+{
+    const auto let = [&](const char *name, const Variant &v) {
+        o.Let(QString::fromLatin1(name), v);
+    };
+    let("Entete_Client", Variant("CLI1"));
+    let("Entete_NomClient", Variant("Dupont"));
+    let("Entete_ModRegClient", Variant("3070"));
+    let("Entete_Sujet", Variant(invoice.subject));
+    let("Entete_EURO", Variant(qint16(1)));
+    for (;;) {
+        const QString r = runtime::CStr(o.Call("Traite_LaFacture", {Variant(false)}));
+        if (r.isEmpty())
+            break;
+        if (!tryAgainLater(r) || deadline.hasExpired())
+            return QStringLiteral("Traite_LaFacture: ") + r;
+        // Lets go of a code the failed call may still hold before the next try.
+        o.Get("Traite_RetourneCodeFac");
+        QThread::msleep(5 + QRandomGenerator::global()->bounded(20));
+    }
+    for (int n = 0; n < 2; ++n) {
+        let("Ligne_Code", Variant(""));
+        let("Ligne_Libelle", Variant(QStringLiteral("L%1 ").arg(n + 1) + invoice.subject));
+        let("Ligne_Quantite", Variant(invoice.quantity[n]));
+        let("Ligne_PxVente", Variant(invoice.price[n]));
+        let("Ligne_PxAchat", Variant(0.0));
+        let("Ligne_Tva", Variant("1"));
+        let("Ligne_Type", Variant("F"));
+        let("Ligne_Compte", Variant("706000"));
+        const QString r = runtime::CStr(o.Call("Traite_LaLigne", {Variant(qint16(n + 1))}));
+        if (!r.isEmpty())
+            return QStringLiteral("Traite_LaLigne: ") + r;
+    }
+    if (const QString r = runtime::CStr(o.Call("Traite_RecalculComplet")); !r.isEmpty())
+        return QStringLiteral("Traite_RecalculComplet: ") + r;
+    code = runtime::CStr(o.Get("Traite_RetourneCodeFac"));
+    return code.isEmpty() ? QStringLiteral("Traite_RetourneCodeFac: no code") : QString();
+}
+
+void runClient(Object &o, int station, ClientResult &result)
+{
+    const QDeadlineTimer deadline(ClientDeadlineMs);
+    try {
+        for (int n = 0; n < InvoicesPerStation; ++n) {
+            const Invoice invoice = Invoice::Of(station, n);
+            QString code;
+            const QString error = postInvoice(o, invoice, deadline, code);
+            if (!error.isEmpty()) {
+                result.error = invoice.subject + QStringLiteral(" ") + error;
+                return;
+            }
+            result.codes[invoice.subject] = code;
+        }
+    } catch (const runtime::Error &e) {
+        result.error = QStringLiteral("raised %1: ").arg(e.number()) + e.description();
+    }
+}
+
+/// The stored rows of the invoices, read through the engine.
+struct StoredLine {
+    qint16 number;
+    QString type;
+    QString label;
+    double quantity;
+    double price;
+};
+struct StoredDue {
+    qint16 number;
+    double date;
+    double amount;
+};
+struct StoredInvoice {
+    QString code;
+    double date = 0;
+    double ht = 0;
+    double ttc = 0;
+    double netAPayer = 0;
+    std::vector<StoredLine> lines;
+    std::vector<StoredDue> dues;
+};
+
+double dateOf(const Variant &v)
+{
+    return runtime::CDate(v).serial;
+}
+
+class ServerLoadTest : public ::testing::Test
+{
+protected:
+    testing_support::TempFolder folder;
+    std::vector<std::unique_ptr<PrivateBus>> buses;
+    std::vector<std::unique_ptr<QProcess>> servers;
+    QString database;
+
+    void SetUp() override
+    {
+        QDir(folder.path()).mkpath("Programme");
+        QDir(folder.path()).mkpath("Donnees");
+        const QString mainIni = dataFolder() + "Fortem.ini";
+        ini::WritePrivateProfileString("ISAM", "Pause", "0.05", mainIni);
+        // Four stations of the suite's registry, each with its own identifier file.
+        for (int s = 0; s < Stations; ++s) {
+            const QString name = QStringLiteral("POSTE%1").arg(s + 1);
+            ini::WritePrivateProfileString("Réseau", QStringLiteral("0%1").arg(s + 1), name,
+                                           mainIni);
+            QDir(folder.path()).mkpath(systemFolder(s));
+            QFile id(systemFolder(s) + "Fortem.dat");
+            ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+            id.write(name.toLatin1() + "\r\n");
+        }
+        database = buildCompany();
+    }
+
+    void TearDown() override
+    {
+        for (auto &p : servers) {
+            p->terminate();
+            p->waitForFinished(20000);
+        }
+        servers.clear();
+        buses.clear();
+    }
+
+    QString dataFolder() const { return folder.file("Donnees/"); }
+    QString systemFolder(int station) const
+    {
+        return folder.file(QStringLiteral("Systeme%1/").arg(station + 1));
+    }
+
+    /// One customer, VAT codes 0 and 1 (20 %), payment terms of two lines (30 % at once, 70 %
+    /// at 30 days), two decimals, no financial link.
+    QString buildCompany()
+    {
+        editions::CompanyFileOptions options;
+        options.rows = false;
+        const editions::CompanyFile file =
+            editions::BuildCompanyFile(dataFolder() + "LOAD", editions::Edition::PlenarV9, options);
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
+        const auto add = [&](const char *table,
+                             std::initializer_list<std::pair<const char *, Variant>> values) {
+            auto rs = db->OpenRecordset(QString::fromLatin1(table));
+            rs->AddNew();
+            for (const auto &[name, value] : values)
+                rs->Fields(name).SetValue(value);
+            rs->Update();
+            rs->Close();
+        };
+        add("DefSte", {{"Rs", Variant("Bâtiment Martin SARL")},
+                       {"DossierEuro", Variant(true)},
+                       {"valeurEuro", Variant(6.55957)},
+                       {"DecQte", Variant(quint8(2))},
+                       {"DecPU", Variant(quint8(2))},
+                       {"DecPTot", Variant(quint8(2))}});
+        add("DefSteFinancier", {{"Lien", Variant(false)}});
+        add("TVA", {{"Code", Variant(qint16(0))}, {"Taux", Variant(0.0)}});
+        add("TVA", {{"Code", Variant(qint16(1))}, {"Taux", Variant(20.0)}});
+        add("Client", {{"Code", Variant("CLI1")},
+                       {"Nom", Variant("Dupont")},
+                       {"ModeReg", Variant("3070")},
+                       {"Solde", Variant(0.0)},
+                       {"CA", Variant(0.0)}});
+        add("FinancModeReg", {{"Code", Variant("3070")}, {"Libelle", Variant("30/70")}});
+        add("FinancModeRegLig", {{"Code", Variant("3070")},
+                                 {"NumLig", Variant(qint16(1))},
+                                 {"Pour", Variant(30.0)},
+                                 {"ModeP", Variant("CHQ")},
+                                 {"NJ", Variant(qint16(0))},
+                                 {"Typep", Variant("C")}});
+        add("FinancModeRegLig", {{"Code", Variant("3070")},
+                                 {"NumLig", Variant(qint16(2))},
+                                 {"Pour", Variant(70.0)},
+                                 {"ModeP", Variant("VIR")},
+                                 {"NJ", Variant(qint16(30))},
+                                 {"Typep", Variant("N")},
+                                 {"MoisEntier", Variant(false)}});
+        db->Close();
+        return file.database;
+    }
+
+    /// Starts station s's server alone on its own bus and waits until it serves.
+    void startServer(int s)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", buses[size_t(s)]->address());
+        env.insert("KBRFORT_HOME", folder.file("Programme/"));
+        env.insert("KBRFORT_SYSTEM_DIR", systemFolder(s));
+        env.remove("KBRFORT_CLASS_SERVER");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(KBRFORT_PROGRAM, {"/CH:" + dataFolder(), QStringLiteral("/UT:USER%1").arg(s + 1)});
+        ASSERT_TRUE(p->waitForStarted());
+        ASSERT_TRUE(PrivateBus::WaitForName(
+            buses[size_t(s)]->Connect(QStringLiteral("watch%1").arg(s)), NomBus, true, 20000));
+        servers.push_back(std::move(p));
+    }
+
+    QList<QByteArray> entries() const
+    {
+        return testing_support::EntreesUtilisees(dataFolder() + "TacheRes.Dat");
+    }
+
+    /// Every invoice of the company with its lines and due dates, by subject.
+    std::map<QString, std::vector<StoredInvoice>> storedInvoices() const
+    {
+        std::map<QString, std::vector<StoredInvoice>> bySubject;
+        std::map<QString, StoredInvoice *> byCode;
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
+        const auto field = [](dao::Recordset &rs, const char *name) {
+            return rs.Fields(name).Value();
+        };
+        std::vector<std::pair<QString, StoredInvoice>> all;
+        for (auto rs = db->OpenRecordset("Facture"); !rs->EOF(); rs->MoveNext()) {
+            StoredInvoice i;
+            i.code = runtime::CStr(field(*rs, "Code"));
+            i.date = dateOf(field(*rs, "Date"));
+            i.ht = runtime::CDbl(field(*rs, "TotalHT"));
+            i.ttc = runtime::CDbl(field(*rs, "TotalTTC"));
+            i.netAPayer = runtime::CDbl(field(*rs, "NetAPayer"));
+            all.emplace_back(runtime::CStr(field(*rs, "Sujet")), std::move(i));
+        }
+        for (auto &[subject, invoice] : all)
+            byCode[invoice.code] = &invoice;
+        for (auto rs = db->OpenRecordset("FactureLigne"); !rs->EOF(); rs->MoveNext()) {
+            StoredInvoice *i = byCode[runtime::CStr(field(*rs, "Code"))];
+            if (!i)
+                continue; // a line without its invoice: counted below through the line total
+            i->lines.push_back({runtime::CInt(field(*rs, "NumLig")),
+                                runtime::CStr(field(*rs, "Type")),
+                                runtime::CStr(field(*rs, "Libelle")),
+                                runtime::CDbl(field(*rs, "Qte")), runtime::CDbl(field(*rs, "PV"))});
+        }
+        for (auto rs = db->OpenRecordset("FinancEcheancier"); !rs->EOF(); rs->MoveNext()) {
+            StoredInvoice *i = byCode[runtime::CStr(field(*rs, "NumeroDoc"))];
+            if (!i || runtime::CStr(field(*rs, "TypeDoc")) != "FC")
+                continue;
+            i->dues.push_back({runtime::CInt(field(*rs, "NLigne")),
+                               dateOf(field(*rs, "DateEcheance")),
+                               runtime::CDbl(field(*rs, "MontantEcheance"))});
+        }
+        db->Close();
+        for (auto &[subject, invoice] : all)
+            bySubject[subject].push_back(std::move(invoice));
+        return bySubject;
+    }
+
+    static qint64 rowCount(dao::Database &db, const char *table)
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM ") +
+                                   QString::fromLatin1(table));
+        return runtime::CLng(rs->Fields("N").Value());
+    }
+
+    QString integrity() const
+    {
+        sqlite3 *raw = nullptr;
+        QString result = QStringLiteral("cannot open");
+        if (sqlite3_open_v2(database.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                result =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(raw);
+        return result;
+    }
+};
+
+TEST_F(ServerLoadTest, FourStationsPostingAtOnceWriteEveryInvoiceOnce)
+{
+    std::vector<std::unique_ptr<Object>> clients;
+    for (int s = 0; s < Stations; ++s) {
+        buses.push_back(std::make_unique<PrivateBus>());
+        ASSERT_TRUE(buses.back()->isValid());
+        startServer(s);
+        auto o =
+            Object::CreateObject(NomBus, buses.back()->Connect(QStringLiteral("client%1").arg(s)));
+        // Beyond the server's two-minute lock bound, well within the test's own.
+        o->SetTimeout(150000);
+        o->Let("AppClient_Dossier", Variant("load"));
+        ASSERT_EQ(runtime::CStr(o->Call("AppClient_OuvreDossier")).toStdString(), "");
+        clients.push_back(std::move(o));
+    }
+    // Four processes are four stations, each with its own claim on the company.
+    QSet<char> letters;
+    for (const QByteArray &e : entries())
+        if (e.startsWith("LOAD") && e.mid(8, 21).trimmed() == "-1")
+            letters.insert(e.back());
+    EXPECT_EQ(letters.size(), Stations);
+
+    std::vector<ClientResult> results(Stations);
+    {
+        std::vector<std::thread> threads;
+        for (int s = 0; s < Stations; ++s)
+            threads.emplace_back(runClient, std::ref(*clients[size_t(s)]), s,
+                                 std::ref(results[size_t(s)]));
+        for (std::thread &t : threads)
+            t.join();
+    }
+    clients.clear();
+    for (int s = 0; s < Stations; ++s)
+        EXPECT_TRUE(results[size_t(s)].error.isEmpty())
+            << "station " << s + 1 << ": " << qPrintable(results[size_t(s)].error);
+
+    // Each release frees its claims; each server ends cleanly and leaves the file whole.
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return entries().isEmpty(); }, 30000))
+        << entries().size() << " task entries left";
+    for (auto &p : servers) {
+        p->terminate();
+        EXPECT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    servers.clear();
+    EXPECT_TRUE(entries().isEmpty());
+    for (const char *suffix : {"-wal", "-journal", "-shm"})
+        EXPECT_FALSE(QFile::exists(database + suffix)) << suffix;
+    EXPECT_EQ(integrity().toStdString(), "ok");
+
+    const auto stored = storedInvoices();
+    QSet<QString> codes;
+    int checked = 0;
+    for (int s = 0; s < Stations; ++s) {
+        for (const auto &[subject, code] : results[size_t(s)].codes) {
+            SCOPED_TRACE(qPrintable(subject + " " + code));
+            codes.insert(code);
+            const auto found = stored.find(subject);
+            ASSERT_NE(found, stored.end());
+            ASSERT_EQ(found->second.size(), 1u) << "written once";
+            const StoredInvoice &i = found->second.front();
+            EXPECT_EQ(i.code.toStdString(), code.toStdString());
+            const Invoice posted = Invoice::Of(s, subject.mid(3).toInt());
+            EXPECT_NEAR(i.ht, posted.ht(), 0.001);
+            EXPECT_NEAR(i.ttc, posted.ttc(), 0.001);
+            EXPECT_NEAR(i.netAPayer, posted.ttc(), 0.001);
+
+            ASSERT_EQ(i.lines.size(), 3u) << "the section title and two lines";
+            std::vector<StoredLine> lines = i.lines;
+            std::sort(lines.begin(), lines.end(),
+                      [](const StoredLine &a, const StoredLine &b) { return a.number < b.number; });
+            EXPECT_EQ(lines[0].number, 0);
+            EXPECT_EQ(lines[0].type.toStdString(), "T");
+            for (int n = 0; n < 2; ++n) {
+                const StoredLine &l = lines[size_t(n + 1)];
+                EXPECT_EQ(l.number, n + 1);
+                EXPECT_EQ(l.label.toStdString(),
+                          (QStringLiteral("L%1 ").arg(n + 1) + subject).toStdString());
+                EXPECT_DOUBLE_EQ(l.quantity, posted.quantity[n]);
+                EXPECT_DOUBLE_EQ(l.price, posted.price[n]);
+            }
+
+            ASSERT_EQ(i.dues.size(), 2u);
+            std::vector<StoredDue> dues = i.dues;
+            std::sort(dues.begin(), dues.end(),
+                      [](const StoredDue &a, const StoredDue &b) { return a.number < b.number; });
+            EXPECT_EQ(dues[0].date, i.date);
+            EXPECT_EQ(dues[1].date, i.date + 30);
+            EXPECT_NEAR(dues[0].amount, posted.ttc() * 0.3, 0.001);
+            EXPECT_NEAR(dues[1].amount, posted.ttc() * 0.7, 0.001);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, Stations * InvoicesPerStation);
+    EXPECT_EQ(codes.size(), checked) << "every code distinct";
+    // Nothing else was written: no invoice, line or due date beside those posted.
+    size_t invoices = 0;
+    for (const auto &[subject, list] : stored)
+        invoices += list.size();
+    EXPECT_EQ(invoices, size_t(Stations * InvoicesPerStation));
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
+    EXPECT_EQ(rowCount(*db, "FactureLigne"), 3 * Stations * InvoicesPerStation);
+    EXPECT_EQ(rowCount(*db, "FinancEcheancier"), 2 * Stations * InvoicesPerStation);
+    db->Close();
+}
+
+} // namespace

@@ -600,13 +600,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Each pair in turns, so that the load of the machine weighs on both sides alike; the
+    // reporter adds up the turns of each name.
     const auto tune = [](benchmark::internal::Benchmark *b) {
-        b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+        b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
     };
-    tune(benchmark::RegisterBenchmark("dbus_call_adaptor", BM_DbusCallAdaptor));
-    tune(benchmark::RegisterBenchmark("dbus_call_bare", BM_DbusCallBare));
-    tune(benchmark::RegisterBenchmark("invoice_class", BM_InvoiceClass));
-    tune(benchmark::RegisterBenchmark("invoice_engine", BM_InvoiceEngine));
+    for (int turn = 0; turn < 4; ++turn) {
+        tune(benchmark::RegisterBenchmark("dbus_call_adaptor", BM_DbusCallAdaptor));
+        tune(benchmark::RegisterBenchmark("dbus_call_bare", BM_DbusCallBare));
+    }
+    for (int turn = 0; turn < 4; ++turn) {
+        tune(benchmark::RegisterBenchmark("invoice_class", BM_InvoiceClass));
+        tune(benchmark::RegisterBenchmark("invoice_engine", BM_InvoiceEngine));
+    }
     tune(benchmark::RegisterBenchmark("invoice_dbus", BM_InvoiceDbus));
 
     RatioReporter reporter;

@@ -140,7 +140,7 @@ struct StoredLine {
     QString type;
     QString label;
     double quantity;
-    double price;
+    double price; ///< in euro, the invoices' currency
 };
 struct StoredDue {
     qint16 number;
@@ -303,10 +303,10 @@ protected:
             StoredInvoice *i = byCode[runtime::CStr(field(*rs, "Code"))];
             if (!i)
                 continue; // a line without its invoice: counted below through the line total
-            i->lines.push_back({runtime::CInt(field(*rs, "NumLig")),
-                                runtime::CStr(field(*rs, "Type")),
-                                runtime::CStr(field(*rs, "Libelle")),
-                                runtime::CDbl(field(*rs, "Qte")), runtime::CDbl(field(*rs, "PV"))});
+            i->lines.push_back(
+                {runtime::CInt(field(*rs, "NumLig")), runtime::CStr(field(*rs, "Type")),
+                 runtime::CStr(field(*rs, "Libelle")), runtime::CDbl(field(*rs, "Qte")),
+                 runtime::CDbl(field(*rs, "PvEuro"))});
         }
         for (auto rs = db->OpenRecordset("FinancEcheancier"); !rs->EOF(); rs->MoveNext()) {
             StoredInvoice *i = byCode[runtime::CStr(field(*rs, "NumeroDoc"))];
@@ -451,6 +451,15 @@ TEST_F(ServerLoadTest, FourStationsPostingAtOnceWriteEveryInvoiceOnce)
     auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
     EXPECT_EQ(rowCount(*db, "FactureLigne"), 3 * Stations * InvoicesPerStation);
     EXPECT_EQ(rowCount(*db, "FinancEcheancier"), 2 * Stations * InvoicesPerStation);
+    // The customer's balance took every invoice: no update was lost between the stations.
+    double total = 0;
+    for (int s = 0; s < Stations; ++s)
+        for (int n = 0; n < InvoicesPerStation; ++n)
+            total += Invoice::Of(s, n).ttc();
+    auto customer = db->OpenRecordset("SELECT Solde, CA FROM Client WHERE Code = 'CLI1'");
+    EXPECT_NEAR(runtime::CDbl(customer->Fields("Solde").Value()), total, 0.01);
+    EXPECT_NEAR(runtime::CDbl(customer->Fields("CA").Value()), total, 0.01);
+    customer->Close();
     db->Close();
 }
 

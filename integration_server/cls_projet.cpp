@@ -3,6 +3,7 @@
 #include "framework/dao_routines.h"
 #include "integration_server/configuration.h"
 #include "integration_server/database_access.h"
+#include "integration_server/due_dates.h"
 #include "integration_server/messages.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
@@ -418,7 +419,25 @@ QString ClsProjet::Traite_Echeancier()
 {
     const char *tag = "(Err_TE)";
     const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
+    if (!refus.isEmpty())
+        return refus;
+    donnees_.TexteTraitement.clear();
+    try {
+        if (!LienFinancier)
+            LienFinancier = std::make_shared<LienFinancierModule>(nullptr);
+        Echeances echeances(etat_, societe_, *LienFinancier);
+        donnees_.TexteTraitement = echeances.GenereEcheancier(facture_);
+        if (donnees_.TexteTraitement.isEmpty())
+            return {};
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        if (donnees_.TexteTraitement.isEmpty())
+            donnees_.TexteTraitement =
+                QStringLiteral(
+                    "Une erreur s'est produite lors de la génération de l'écheancier : ") +
+                e.description();
+    }
+    return donnees_.TexteTraitement + QLatin1String(tag);
 }
 
 QString ClsProjet::Traite_LaFacture(bool & /*FlagIntervention*/)

@@ -8,6 +8,7 @@
 // ends with the tag of the failing step ("(Err_FL)", "(Err_TLF)"...).
 
 #include "integration_server/company.h"
+#include "integration_server/financial_link.h"
 #include "integration_server/rights.h"
 #include "integration_server/server_state.h"
 #include "platform/dao/dao.h"
@@ -148,6 +149,9 @@ public:
     /// Called where the company opening links the financial module; an error it raises fails
     /// the opening. Empty: no link.
     std::function<void(ClsProjet &)> LienFinancierSociete;
+    /// The link the due dates go through to the financial module; none: the due dates find
+    /// no module.
+    std::shared_ptr<LienFinancierModule> LienFinancier;
 
     EtatServeur &etat() const { return etat_; }
     Societe &societe() { return societe_; }

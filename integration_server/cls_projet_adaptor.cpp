@@ -204,6 +204,7 @@ automation::Host::Factory FabriqueClsProjet(EtatServeur &etat,
             s.NomApplication = QCoreApplication::applicationName();
             lien->LienFinancierSociete();
         };
+        objet->LienFinancier = lien;
         return std::make_unique<ClsProjetBus>(std::move(objet), std::move(lien));
     };
 }

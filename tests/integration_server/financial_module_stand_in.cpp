@@ -6,6 +6,7 @@
 //   --log FILE            the log (appended to, one line per call, flushed at once)
 //   --refuse-dossier TEXT DossierOuvre answers False, with TEXT as MesErreur
 //   --fail-suppr          EcheancesSuppr answers False
+//   --refuse-line N       the due-date object's Lit answers False for line N
 //   --due-dates LIST      due dates answered by LitFirst and LitSuivante:
 //                         "yyyy-mm-dd,amount,mode,retention;..." (retention 0 or 1)
 
@@ -28,6 +29,7 @@ struct Settings {
     QString refusal;
     bool refuseDossier = false;
     bool failSuppr = false;
+    int refusedLine = 0;
     struct DueDate {
         QString date;
         double amount = 0;
@@ -88,7 +90,7 @@ public slots:
              const QVariant &e, const QVariant &f)
     {
         Record(QStringLiteral("Lit"), {a, b, c, d, e, f});
-        return true;
+        return settings.refusedLine == 0 || e.toInt() != settings.refusedLine;
     }
     bool Ecrit()
     {
@@ -269,6 +271,8 @@ bool ReadArguments(const QStringList &args)
             settings.refusal = args[++i];
         } else if (a == QLatin1String("--fail-suppr")) {
             settings.failSuppr = true;
+        } else if (a == QLatin1String("--refuse-line") && hasValue) {
+            settings.refusedLine = args[++i].toInt();
         } else if (a == QLatin1String("--due-dates") && hasValue) {
             for (const QString &item : args[++i].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
                 const QStringList f = item.split(QLatin1Char(','));

@@ -1,0 +1,178 @@
+// An invoice's due dates handed to the financial module: the recording stand-in on a session
+// bus of the test's own shows every call in the order it was sent.
+#include "due_dates_fixture.h"
+
+#include "integration_server/financial_link.h"
+#include "support/private_bus.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace integration_server;
+using testing_support::PrivateBus;
+
+namespace
+{
+
+const QString kModule = QStringLiteral("ORVLFINE.ClsProjet");
+
+class DueDatesOnTheBus : public due_dates_test::DueDatesTest
+{
+protected:
+    PrivateBus bus;
+    QProcess stub;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isValid());
+        DueDatesTest::SetUp();
+        setLink(true);
+    }
+    void TearDown() override
+    {
+        stopModule();
+        DueDatesTest::TearDown();
+    }
+
+    void prepareObject() override { newLink(); }
+
+    /// The link as the server gives each object.
+    void newLink()
+    {
+        auto lien = std::make_shared<LienFinancierModule>(SessionBusClasses());
+        lien->Societe.NomApplication = QStringLiteral("Kbrfort");
+        lien->Societe.CodePoste = QStringLiteral("3");
+        objet->LienFinancier = lien;
+    }
+
+    QString logFile() const { return folder.file(QStringLiteral("calls.log")); }
+
+    void startModule(const QStringList &options = {})
+    {
+        QFile::remove(logFile());
+        stub.start(QStringLiteral(FAKE_FINANCIAL_MODULE),
+                   QStringList{QStringLiteral("--log"), logFile()} + options);
+        ASSERT_TRUE(stub.waitForStarted(5000));
+        ASSERT_TRUE(PrivateBus::WaitForName(QDBusConnection::sessionBus(), kModule, true));
+    }
+
+    void stopModule()
+    {
+        if (stub.state() == QProcess::NotRunning)
+            return;
+        stub.kill();
+        stub.waitForFinished(5000);
+        PrivateBus::WaitForName(QDBusConnection::sessionBus(), kModule, false);
+    }
+
+    /// The calls logged whose member matches `members`, in order.
+    QStringList calls(const QString &members) const
+    {
+        QFile f(logFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QRegularExpression wanted(QStringLiteral("^(") + members + QStringLiteral(")\\("));
+        QStringList out;
+        for (const QString &line :
+             QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (wanted.match(line).hasMatch())
+                out << line;
+        return out;
+    }
+};
+
+TEST_F(DueDatesOnTheBus, AnInvoiceSendsEachDueDateInOrderAfterRemovingTheOldOnes)
+{
+    startModule();
+    addTerms("2M", {{50, "VIR", 30, "N", 0, true}, {50, "VIR", 60, "N", 0, true}});
+    addInvoice("FT000001", "C001", "2M", "31/01/2024", 250, 50);
+
+    EXPECT_EQ(objet->Traite_Echeancier(), "");
+    EXPECT_EQ(
+        calls("ClsProjet.EcheancesSuppr|Cls_Ech.(Lit|vDateE|vLibelle|vMtDev|vCompte|Ecrit)|"
+              "Cls_Reg.*"),
+        (QStringList{"ClsProjet.EcheancesSuppr(Kbrfort, F, C, FT000001, true)",
+                     "Cls_Ech.Lit(Kbrfort, F, C, FT000001, 1, 0)", "Cls_Ech.vDateE(2024-02-29)",
+                     "Cls_Ech.vLibelle(Echéance du 29/02/24 Facture FT000001)",
+                     "Cls_Ech.vMtDev(100)", "Cls_Ech.vCompte(411001)", "Cls_Ech.Ecrit()",
+                     "Cls_Ech.Lit(Kbrfort, F, C, FT000001, 2, 0)", "Cls_Ech.vDateE(2024-03-31)",
+                     "Cls_Ech.vLibelle(Echéance du 31/03/24 Facture FT000001)",
+                     "Cls_Ech.vMtDev(100)", "Cls_Ech.vCompte(411001)", "Cls_Ech.Ecrit()"}));
+    EXPECT_EQ(schedule("FC", "FT000001").size(), 2);
+    EXPECT_TRUE(createdFlag("FT000001"));
+}
+
+TEST_F(DueDatesOnTheBus, TheCreatedFlagNeedsEveryDueDate)
+{
+    startModule({QStringLiteral("--refuse-line"), QStringLiteral("2")});
+    addTerms("3T", {{40, "VIR", 0, "N", 0, false},
+                    {30, "VIR", 30, "N", 0, false},
+                    {30, "VIR", 60, "N", 0, false}});
+    addInvoice("FT000001", "C001", "3T", "31/01/2024", 100, 0);
+
+    EXPECT_EQ(objet->Traite_Echeancier(), "");
+    EXPECT_EQ(calls("Cls_Ech.(Lit|Ecrit)"),
+              (QStringList{"Cls_Ech.Lit(Kbrfort, F, C, FT000001, 1, 0)", "Cls_Ech.Ecrit()",
+                           "Cls_Ech.Lit(Kbrfort, F, C, FT000001, 2, 0)",
+                           "Cls_Ech.Lit(Kbrfort, F, C, FT000001, 3, 0)", "Cls_Ech.Ecrit()"}));
+    EXPECT_EQ(schedule("FC", "FT000001").size(), 3) << "the rows are written all the same";
+    EXPECT_FALSE(createdFlag("FT000001")) << "the last line alone was taken, not all";
+}
+
+TEST_F(DueDatesOnTheBus, ACreditNoteIsOnePaymentAndNoScheduleRow)
+{
+    startModule();
+    addInvoice("AV000001", "C001", "CHQ", "10/03/2009", -119.6, 0, true);
+
+    EXPECT_EQ(objet->Traite_Echeancier(), "");
+    EXPECT_EQ(
+        calls("ClsProjet.EcheancesSuppr|Cls_Ech.*|Cls_Reg.*"),
+        (QStringList{
+            "Cls_Reg.Lit(Kbrfort, F, C, AV000001)", "Cls_Reg.vCode(C001)", "Cls_Reg.vCodeDev(E)",
+            "Cls_Reg.vDateR(2009-03-10)", "Cls_Reg.vDateE(2009-03-10)", "Cls_Reg.vFlAvoir(true)",
+            "Cls_Reg.vFlAcompte(false)", "Cls_Reg.vLibelle( Avoir AV000001 du 10/03/2009)",
+            "Cls_Reg.vMtDev(-119.6)", "Cls_Reg.vRefDoc(AV000001)", "Cls_Reg.VTypeTiers(C)",
+            "Cls_Reg.vNumGest(AV000001)", "Cls_Reg.vRib(1, 30002)", "Cls_Reg.vRib(2, 00550)",
+            "Cls_Reg.vRib(3, 0000157841Z)", "Cls_Reg.vRib(4, 25)", "Cls_Reg.vCompte(411001)",
+            "Cls_Reg.VDomi(Crédit Lyonnais)", "Cls_Reg.Ecrit()"}));
+    EXPECT_TRUE(schedule("AC", "AV000001").isEmpty());
+    EXPECT_TRUE(schedule("FC", "AV000001").isEmpty());
+    EXPECT_TRUE(createdFlag("AV000001"));
+}
+
+TEST_F(DueDatesOnTheBus, AModuleAbsentRefusingOrFailingARemovalLeavesTheScheduleAsItWas)
+{
+    struct Case {
+        bool start;
+        QStringList options;
+        QString result;
+    };
+    const Case cases[] = {
+        {false, {}, "Le module financier n'a pas été trouvé.(Err_DF)(Err_TE)"},
+        {true,
+         {"--refuse-dossier", "Dossier MARTIN verrouillé"},
+         "Dossier MARTIN verrouillé(Err_DF)(Err_TE)"},
+        {true,
+         {"--fail-suppr"},
+         "Les échéances de la facture n'ont pas pu être supprimées du module financier.(Err_TE)"},
+    };
+    addTerms("2M", {{50, "VIR", 30, "N", 0, true}, {50, "VIR", 60, "N", 0, true}});
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString code = QStringLiteral("FT00000%1").arg(++n);
+        newLink();
+        if (c.start)
+            startModule(c.options);
+        addInvoice(code, "C001", "2M", "31/01/2024", 200, 0);
+        addScheduleRow("FC", qPrintable(code), 1);
+
+        EXPECT_EQ(objet->Traite_Echeancier(), c.result);
+        EXPECT_EQ(schedule("FC", code), QStringList{"1||1|0||||0|"}) << qPrintable(c.result);
+        EXPECT_FALSE(createdFlag(code));
+        EXPECT_TRUE(calls("Cls_Ech.*").isEmpty()) << qPrintable(c.result);
+        stopModule();
+    }
+}
+
+} // namespace

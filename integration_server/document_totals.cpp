@@ -132,7 +132,8 @@ void Totaux::facturePrecedente()
     if (precedente.isEmpty())
         return;
     const QByteArray ici = entete_.Bookmark();
-    const bool trouvee = ChercheServeur(etat_, &entete_, QStringLiteral("="), {Variant(precedente)});
+    const bool trouvee =
+        ChercheServeur(etat_, &entete_, QStringLiteral("="), {Variant(precedente)});
     if (trouvee) {
         const bool euroPrec = runtime::CBool(entete_.Fields("CalculEuro").Value());
         std::tie(t_.PrecPv, t_.PrecPvEuro) = deuxMonnaies(reel(entete_, "TotalPv"), euroPrec);
@@ -160,7 +161,8 @@ void Totaux::litPostes()
 {
     t_.NbPostes = 0;
     postes_.SetIndex(QStringLiteral("CodeNumLig"));
-    if (!ChercheServeur(etat_, &postes_, QStringLiteral(">="), {Variant(code_), Variant(qint32(1))}))
+    if (!ChercheServeur(etat_, &postes_, QStringLiteral(">="),
+                        {Variant(code_), Variant(qint32(1))}))
         return;
     for (; memeCode(postes_, code_) && t_.NbPostes < 5; postes_.MoveNext()) {
         const qint32 numLig = runtime::CLng(postes_.Fields("NumLig").Value());
@@ -300,7 +302,8 @@ void Totaux::ecrit(bool facture, double revision)
     postes_.SetIndex(QStringLiteral("CodeNumLig"));
     for (int k = 1; k <= t_.NbPostes; ++k) {
         const PosteDocument &p = t_.Postes[size_t(k)];
-        if (ChercheServeur(etat_, &postes_, QStringLiteral("="), {Variant(code_), Variant(qint32(k))})) {
+        if (ChercheServeur(etat_, &postes_, QStringLiteral("="),
+                           {Variant(code_), Variant(qint32(k))})) {
             postes_.Edit();
         } else {
             postes_.AddNew();
@@ -316,7 +319,8 @@ void Totaux::ecrit(bool facture, double revision)
         SauveEnregistrement(etat_, postes_);
     }
     for (int k = t_.NbPostes + 1; k <= 5; ++k)
-        if (ChercheServeur(etat_, &postes_, QStringLiteral("="), {Variant(code_), Variant(qint32(k))}) &&
+        if (ChercheServeur(etat_, &postes_, QStringLiteral("="),
+                           {Variant(code_), Variant(qint32(k))}) &&
             SupprimeEnregistrement(etat_, postes_) != 0)
             throw runtime::Error(ErreurEnregistrementRefuse,
                                  QStringLiteral("L'enregistrement n'a pas pu être supprimé."));
@@ -509,8 +513,9 @@ bool RecalculeTotauxDocument(EtatServeur &etat, const Societe &societe, TotauxDo
         return false;
     }
 
-    const bool forcee = tvaForcee.isEmpty() ? reel(*entete, "TotalTva") != reel(*entete, "TvaReelle")
-                                            : vrai(tvaForcee);
+    const bool forcee = tvaForcee.isEmpty()
+                            ? reel(*entete, "TotalTva") != reel(*entete, "TvaReelle")
+                            : vrai(tvaForcee);
     const bool euro = runtime::CBool(entete->Fields("CalculEuro").Value());
     CalculeLignesEuro(societe, totaux, *entete, *lignes, code, avancement);
     const double revision = (coef - 1) * 100;
@@ -535,8 +540,9 @@ void MajSoldeTiers(EtatServeur &etat, const Societe &societe, const QString &gen
     const bool client = genre == QLatin1String("C");
     std::unique_ptr<dao::Recordset> propre;
     if (!tiers) {
-        propre = ouvre(etat, societe, client ? QStringLiteral("Client") : QStringLiteral("Fournisseur"),
-                       QStringLiteral("Code"));
+        propre =
+            ouvre(etat, societe, client ? QStringLiteral("Client") : QStringLiteral("Fournisseur"),
+                  QStringLiteral("Code"));
         tiers = propre.get();
     }
     tiers->SetIndex(QStringLiteral("Code"));

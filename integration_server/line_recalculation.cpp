@@ -23,8 +23,8 @@ double R(double x, int decimales)
 
 bool estDetail(const QString &type)
 {
-    return type == QLatin1String("F") || type == QLatin1String("M") ||
-           type == QLatin1String("a") || type == QLatin1String(" ") || type.isEmpty();
+    return type == QLatin1String("F") || type == QLatin1String("M") || type == QLatin1String("a") ||
+           type == QLatin1String(" ") || type.isEmpty();
 }
 
 bool estTitreOuOuvrage(const QString &type)
@@ -125,7 +125,7 @@ void Recalcul::zeroSousTotaux()
     if (!ChercheServeur(etat_, &rs_, QStringLiteral(">="), {Variant(code_), Variant("S")}))
         return;
     // Every figure a subtotal receives is zeroed, so that a second run gives the same sums.
-    const char *const colonnes[] = {"Deb", "Fg",     "Pr",        "Ben",  "Pv",
+    const char *const colonnes[] = {"Deb",    "Fg",    "Pr",        "Ben",  "Pv",
                                     "PvEuro", "PvNet", "PvNetEuro", "Temps"};
     while (ligneDuDocument() && runtime::CStr(rs_.Fields("Type").Value()) == QLatin1String("S")) {
         rs_.Edit();
@@ -390,9 +390,9 @@ void Recalcul::ajouteTitres(const LigneDocument &l, Montants d)
         if (t.NivTr <= 1)
             return;
         const Montants apres = produits(t, decPTot(), decPTot());
-        d = {apres.Deb - avant.Deb,       apres.Pr - avant.Pr,
-             apres.Pv - avant.Pv,         apres.PvEuro - avant.PvEuro,
-             apres.PvNet - avant.PvNet,   apres.PvNetEuro - avant.PvNetEuro,
+        d = {apres.Deb - avant.Deb,     apres.Pr - avant.Pr,
+             apres.Pv - avant.Pv,       apres.PvEuro - avant.PvEuro,
+             apres.PvNet - avant.PvNet, apres.PvNetEuro - avant.PvNetEuro,
              apres.Temps - avant.Temps};
         // The enclosing title: the nearest title before this one with a lower level.
         rs_.SetIndex(QStringLiteral("TypeNumLig"));

@@ -194,8 +194,9 @@ TEST_F(ClsProjetTest, FailedOpeningLeavesNoCompanyAndEveryProcessingMemberRefuse
     // With a company open the processing is not there yet, and says so under its tag.
     ASSERT_TRUE(open(*objet, "SOC1").isEmpty());
     for (const Case &c : cases)
-        if (c.tag != "(Err_TRC)")
+        if (c.tag != "(Err_TRC)") {
             EXPECT_EQ(c.call(), Unavailable + c.tag);
+        }
 }
 
 TEST_F(ClsProjetTest, CodesOutsideTheSuitesAreRefusedBeforeAnyFileIsTouched)

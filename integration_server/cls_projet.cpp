@@ -4,6 +4,8 @@
 #include "integration_server/configuration.h"
 #include "integration_server/database_access.h"
 #include "integration_server/due_dates.h"
+#include "integration_server/document_totals.h"
+#include "integration_server/line_recalculation.h"
 #include "integration_server/messages.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
@@ -464,8 +466,34 @@ QString ClsProjet::Traite_PutLigne(const QString & /*CodeFac*/)
 QString ClsProjet::Traite_RecalculComplet()
 {
     const char *tag = "(Err_TRC)";
+    donnees_.TexteTraitement.clear();
     const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
+    if (!refus.isEmpty())
+        return refus;
+    try {
+        framework::FermeTable(facture_.TableLignes);
+        facture_.TableLignes = OuvreTableSociete(etat_, *societe_.BaseSociete,
+                                                 {Variant(QStringLiteral("FactureLigne"))});
+        if (!facture_.TableLignes)
+            runtime::Raise(runtime::err::ObjectNotSet);
+        facture_.TableLignes->SetLockEdits(false);
+        facture_.TableLignes->SetIndex(QStringLiteral("CodeNumLig"));
+        PrepareLignesFacture(etat_, societe_, facture_);
+        TotauxDocument totaux;
+        RecalculeTotauxDocument(etat_, societe_, totaux, QStringLiteral("FACCLI"),
+                                facture_.CodeFacture, 1);
+        const QString echeances = Traite_Echeancier();
+        framework::FermeTable(facture_.TableLignes);
+        if (!echeances.isEmpty())
+            return echeances + QLatin1String(tag);
+        return {};
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        if (donnees_.TexteTraitement.isEmpty())
+            donnees_.TexteTraitement =
+                QStringLiteral("Une erreur s'est produite lors du transfert : ") + e.description();
+        return donnees_.TexteTraitement + QLatin1String(tag);
+    }
 }
 
 Variant ClsProjet::Traite_RetourneCodeFac()

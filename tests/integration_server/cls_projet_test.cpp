@@ -194,7 +194,7 @@ TEST_F(ClsProjetTest, FailedOpeningLeavesNoCompanyAndEveryProcessingMemberRefuse
     // With a company open the processing not there yet says so under its tag.
     ASSERT_TRUE(open(*objet, "SOC1").isEmpty());
     for (const Case &c : cases)
-        if (c.tag != "(Err_TE)")
+        if (c.tag != "(Err_TE)" && c.tag != "(Err_TRC)")
             EXPECT_EQ(c.call(), Unavailable + c.tag);
 }
 

@@ -421,26 +421,8 @@ QString ClsProjet::Traite_Echeancier()
     return refus.isEmpty() ? indisponible(tag) : refus;
 }
 
-QString ClsProjet::Traite_LaFacture(bool & /*FlagIntervention*/)
-{
-    const char *tag = "(Err_TLF)";
-    const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
-}
-
-QString ClsProjet::Traite_LaLigne(qint16 /*NumLig*/)
-{
-    const char *tag = "(Err_TLL)";
-    const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
-}
-
-QString ClsProjet::Traite_PutLigne(const QString & /*CodeFac*/)
-{
-    const char *tag = "(Err_TPL)";
-    const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
-}
+// Traite_LaFacture is in invoice_header.cpp, Traite_LaLigne and Traite_PutLigne in
+// invoice_lines.cpp.
 
 QString ClsProjet::Traite_RecalculComplet()
 {
@@ -451,6 +433,7 @@ QString ClsProjet::Traite_RecalculComplet()
 
 Variant ClsProjet::Traite_RetourneCodeFac()
 {
+    donnees_.TexteTraitement.clear();
     const QString code = facture_.CodeFacture;
     if (!code.isEmpty())
         taches_->FinTacheCode(societe_.CodeSociete, 56, code);

@@ -35,6 +35,8 @@ double nombre(dao::Recordset &rs, const char *champ)
 std::unique_ptr<dao::Recordset> ouvre(EtatServeur &etat, const Societe &societe,
                                       const QString &table, const QString &index)
 {
+    if (!societe.BaseSociete)
+        runtime::Raise(runtime::err::ObjectNotSet);
     auto rs = OuvreTableSociete(etat, *societe.BaseSociete, {Variant(table)});
     if (!rs)
         runtime::Raise(runtime::err::ObjectNotSet);

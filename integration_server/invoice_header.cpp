@@ -8,8 +8,6 @@
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 
-#include <cmath>
-
 namespace integration_server
 {
 
@@ -67,10 +65,13 @@ void ChargeTableTva(EtatServeur &etat, const Societe &societe, QString &formatTa
 {
     std::unique_ptr<dao::Recordset> tva;
     ignoreErreur([&] {
+        if (!societe.BaseSociete)
+            return;
         tva =
             OuvreTableSociete(etat, *societe.BaseSociete,
                               {Variant(QStringLiteral("Tva")), Variant(qint16(dao::dbOpenTable))});
-        tva->SetLockEdits(false);
+        if (tva)
+            tva->SetLockEdits(false);
     });
     listeTva = QStringLiteral("&0 - Aucun");
     formatTaux = FormatTauxDefaut;

@@ -59,11 +59,15 @@ QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva, con
         (type == QLatin1String("M") || type == QLatin1String("a") || type == QLatin1String("O")))
         return {};
     QString compte;
+    if (!societe.BaseSociete)
+        return compte;
     std::unique_ptr<dao::Recordset> table;
     ignoreErreur([&] {
         table =
             OuvreTableSociete(etat, *societe.BaseSociete,
                               {Variant(QStringLiteral("Tva")), Variant(qint16(dao::dbOpenTable))});
+        if (!table)
+            return;
         table->SetIndex(QStringLiteral("Code"));
         table->SetLockEdits(false);
     });
@@ -108,7 +112,7 @@ bool LitComptesArticle(EtatServeur &etat, const Societe &societe, dao::Recordset
                        const QString &code, quint8 tva, QString &compte, bool achat)
 {
     const QString article = code.trimmed();
-    if (article.isEmpty())
+    if (article.isEmpty() || (!articles && !societe.BaseSociete))
         return false;
     std::unique_ptr<dao::Recordset> propre;
     if (!articles) {
@@ -116,7 +120,8 @@ bool LitComptesArticle(EtatServeur &etat, const Societe &societe, dao::Recordset
             propre = OuvreTableSociete(
                 etat, *societe.BaseSociete,
                 {Variant(QStringLiteral("ElementArt")), Variant(qint16(dao::dbOpenTable))});
-            propre->SetLockEdits(false);
+            if (propre)
+                propre->SetLockEdits(false);
         });
         articles = propre.get();
     }
@@ -245,8 +250,9 @@ QString ClsProjet::Traite_PutLigne(const QString &CodeFac)
     if (!refus.isEmpty())
         return refus;
     // Only the invoice this object is writing, under its claim.
-    if (facture_.CodeFacture.isEmpty() ||
-        CodeFac.trimmed().compare(facture_.CodeFacture, Qt::CaseInsensitive) != 0)
+    if (facture_.CodeFacture.isEmpty())
+        return texteEcriture(QStringLiteral("aucune facture n'est en cours de traitement."));
+    if (CodeFac.trimmed().compare(facture_.CodeFacture, Qt::CaseInsensitive) != 0)
         return texteEcriture(QStringLiteral("la facture \"") + CodeFac +
                              QStringLiteral("\" n'est pas celle en cours de traitement."));
     std::unique_ptr<dao::Recordset> &table = facture_.TableLignes;

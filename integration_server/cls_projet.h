@@ -116,7 +116,11 @@ public:
     /// nothing.
     void Ligne_Intervention(const QString &valeur);
     QString Traite_Echeancier();
+    /// Starts an invoice: a new code claimed for this object and its header saved; "" on
+    /// success, otherwise the reason ending in "(Err_TLF)", with no code and no claim left.
     QString Traite_LaFacture(bool &FlagIntervention);
+    /// Completes the posted line and writes it as row `NumLig` (after the section title for the
+    /// invoice's first line); "" or the reason ending in "(Err_TLL)".
     QString Traite_LaLigne(qint16 NumLig);
     /// Appends the current line to the object's current invoice, whose code `CodeFac` must be.
     QString Traite_PutLigne(const QString &CodeFac);

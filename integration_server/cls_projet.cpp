@@ -47,11 +47,6 @@ QString texteSansSociete()
     return QStringLiteral("Aucun dossier n'est ouvert.");
 }
 
-QString texteIndisponible()
-{
-    return QStringLiteral("Ce traitement n'est pas disponible.");
-}
-
 /// The numbered copies of older installations and the names they take.
 struct FichierNumerote {
     const char *modele;
@@ -408,15 +403,6 @@ QString ClsProjet::refusSansSociete(const char *tag) const
     return texteSansSociete() + QLatin1String(tag);
 }
 
-namespace
-{
-/// The answer of a processing step that this server does not perform yet.
-QString indisponible(const char *tag)
-{
-    return texteIndisponible() + QLatin1String(tag);
-}
-} // namespace
-
 QString ClsProjet::Traite_Echeancier()
 {
     const char *tag = "(Err_TE)";
@@ -442,26 +428,8 @@ QString ClsProjet::Traite_Echeancier()
     return donnees_.TexteTraitement + QLatin1String(tag);
 }
 
-QString ClsProjet::Traite_LaFacture(bool & /*FlagIntervention*/)
-{
-    const char *tag = "(Err_TLF)";
-    const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
-}
-
-QString ClsProjet::Traite_LaLigne(qint16 /*NumLig*/)
-{
-    const char *tag = "(Err_TLL)";
-    const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
-}
-
-QString ClsProjet::Traite_PutLigne(const QString & /*CodeFac*/)
-{
-    const char *tag = "(Err_TPL)";
-    const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
-}
+// Traite_LaFacture is in invoice_header.cpp, Traite_LaLigne and Traite_PutLigne in
+// invoice_lines.cpp.
 
 QString ClsProjet::Traite_RecalculComplet()
 {
@@ -498,6 +466,7 @@ QString ClsProjet::Traite_RecalculComplet()
 
 Variant ClsProjet::Traite_RetourneCodeFac()
 {
+    donnees_.TexteTraitement.clear();
     const QString code = facture_.CodeFacture;
     if (!code.isEmpty())
         taches_->FinTacheCode(societe_.CodeSociete, 56, code);

@@ -403,6 +403,7 @@ TEST_F(InvoiceTest, TheRecalculationGivesBackThePostedPriceOfEveryLineKind)
         company(code);
         execute(
             QString("UPDATE DefSte SET DossierEuro = %1").arg(s.dossierEuro ? "True" : "False"));
+        execute("UPDATE DefSteFinancier SET Lien = False"); // due dates kept locally
         auto o = openObject(code);
         const int dec = o->societe().DecPU;
         header(*o, "C001", "Dupont", s.factureEuro);
@@ -432,6 +433,15 @@ TEST_F(InvoiceTest, TheRecalculationGivesBackThePostedPriceOfEveryLineKind)
             EXPECT_DOUBLE_EQ(num(row, s.dossierEuro ? "PvEuro" : "Pv"), posted);
             EXPECT_DOUBLE_EQ(num(row, "PvNet"), num(row, "Pv"));
             EXPECT_DOUBLE_EQ(num(row, "PvNetEuro"), num(row, "PvEuro"));
+        }
+
+        // And the recalculation itself leaves every line at its posted price.
+        ASSERT_EQ(o->Traite_RecalculComplet(), "");
+        const auto after = lines("F0004");
+        for (size_t i = 0; i < std::size(kinds); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_DOUBLE_EQ(num(after[i + 1], s.factureEuro ? "PvNetEuro" : "PvNet"),
+                             num(r[i + 1], s.factureEuro ? "PvEuro" : "Pv"));
         }
     }
 }

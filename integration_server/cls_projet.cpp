@@ -4,6 +4,8 @@
 #include "integration_server/configuration.h"
 #include "integration_server/database_access.h"
 #include "integration_server/due_dates.h"
+#include "integration_server/document_totals.h"
+#include "integration_server/line_recalculation.h"
 #include "integration_server/messages.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
@@ -43,11 +45,6 @@ QString texteCodeInvalide()
 QString texteSansSociete()
 {
     return QStringLiteral("Aucun dossier n'est ouvert.");
-}
-
-QString texteIndisponible()
-{
-    return QStringLiteral("Ce traitement n'est pas disponible.");
 }
 
 /// The numbered copies of older installations and the names they take.
@@ -406,15 +403,6 @@ QString ClsProjet::refusSansSociete(const char *tag) const
     return texteSansSociete() + QLatin1String(tag);
 }
 
-namespace
-{
-/// The answer of a processing step that this server does not perform yet.
-QString indisponible(const char *tag)
-{
-    return texteIndisponible() + QLatin1String(tag);
-}
-} // namespace
-
 QString ClsProjet::Traite_Echeancier()
 {
     const char *tag = "(Err_TE)";
@@ -440,36 +428,45 @@ QString ClsProjet::Traite_Echeancier()
     return donnees_.TexteTraitement + QLatin1String(tag);
 }
 
-QString ClsProjet::Traite_LaFacture(bool & /*FlagIntervention*/)
-{
-    const char *tag = "(Err_TLF)";
-    const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
-}
-
-QString ClsProjet::Traite_LaLigne(qint16 /*NumLig*/)
-{
-    const char *tag = "(Err_TLL)";
-    const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
-}
-
-QString ClsProjet::Traite_PutLigne(const QString & /*CodeFac*/)
-{
-    const char *tag = "(Err_TPL)";
-    const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
-}
+// Traite_LaFacture is in invoice_header.cpp, Traite_LaLigne and Traite_PutLigne in
+// invoice_lines.cpp.
 
 QString ClsProjet::Traite_RecalculComplet()
 {
     const char *tag = "(Err_TRC)";
+    donnees_.TexteTraitement.clear();
     const QString refus = refusSansSociete(tag);
-    return refus.isEmpty() ? indisponible(tag) : refus;
+    if (!refus.isEmpty())
+        return refus;
+    try {
+        framework::FermeTable(facture_.TableLignes);
+        facture_.TableLignes = OuvreTableSociete(etat_, *societe_.BaseSociete,
+                                                 {Variant(QStringLiteral("FactureLigne"))});
+        if (!facture_.TableLignes)
+            runtime::Raise(runtime::err::ObjectNotSet);
+        facture_.TableLignes->SetLockEdits(false);
+        facture_.TableLignes->SetIndex(QStringLiteral("CodeNumLig"));
+        PrepareLignesFacture(etat_, societe_, facture_);
+        TotauxDocument totaux;
+        RecalculeTotauxDocument(etat_, societe_, totaux, QStringLiteral("FACCLI"),
+                                facture_.CodeFacture, 1);
+        const QString echeances = Traite_Echeancier();
+        framework::FermeTable(facture_.TableLignes);
+        if (!echeances.isEmpty())
+            return echeances + QLatin1String(tag);
+        return {};
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        if (donnees_.TexteTraitement.isEmpty())
+            donnees_.TexteTraitement =
+                QStringLiteral("Une erreur s'est produite lors du transfert : ") + e.description();
+        return donnees_.TexteTraitement + QLatin1String(tag);
+    }
 }
 
 Variant ClsProjet::Traite_RetourneCodeFac()
 {
+    donnees_.TexteTraitement.clear();
     const QString code = facture_.CodeFacture;
     if (!code.isEmpty())
         taches_->FinTacheCode(societe_.CodeSociete, 56, code);

@@ -9,11 +9,13 @@
 
 #include "integration_server/company.h"
 #include "integration_server/financial_link.h"
+#include "integration_server/document_line.h"
 #include "integration_server/rights.h"
 #include "integration_server/server_state.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/variant.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -29,7 +31,7 @@ struct DonneesObjet {
     /// Message text of the step in progress.
     QString TexteTraitement;
     /// Number of the next invoice line row.
-    qint16 LigneCourante = 0;
+    qint32 LigneCourante = 0;
     bool Entete_EURO = false;
     QString Ligne_Code;
     QString Ligne_Libelle;
@@ -59,7 +61,7 @@ struct DonneesObjet {
     /// The line being written receives a running number.
     bool LigneNumerotee = false;
     /// Running value written as a line's number; never reset during the object's life.
-    qint16 CompteurNumerotation = 0;
+    qint32 CompteurNumerotation = 0;
 };
 
 /// The invoice being written and its lines.
@@ -70,6 +72,16 @@ struct FactureEnCours {
     bool FactureIntervention = false;
     std::unique_ptr<dao::Recordset> TableLignes;
     qint32 NumeroIntervention = 0;
+    /// The line being written; each line starts from a blank record.
+    LigneDocument Ligne;
+    /// The invoice's section title row is written.
+    bool TitreEcrit = false;
+    /// The company's VAT list, "&0 - Aucun;&1 - 5,50 %;...;#F", and the format of its rates.
+    QString ListeTva;
+    QString FormatTaux;
+    /// How many exit movements this invoice wrote, by intervention and article: an exit it
+    /// wrote is never taken for one the intervention recorded.
+    QHash<QString, int> MouvementsEcrits;
 };
 
 class ClsProjet
@@ -105,8 +117,13 @@ public:
     /// nothing.
     void Ligne_Intervention(const QString &valeur);
     QString Traite_Echeancier();
+    /// Starts an invoice: a new code claimed for this object and its header saved; "" on
+    /// success, otherwise the reason ending in "(Err_TLF)", with no code and no claim left.
     QString Traite_LaFacture(bool &FlagIntervention);
+    /// Completes the posted line and writes it as row `NumLig` (after the section title for the
+    /// invoice's first line); "" or the reason ending in "(Err_TLL)".
     QString Traite_LaLigne(qint16 NumLig);
+    /// Appends the current line to the object's current invoice, whose code `CodeFac` must be.
     QString Traite_PutLigne(const QString &CodeFac);
     QString Traite_RecalculComplet();
     void Ligne_Info(const QString &valeur);

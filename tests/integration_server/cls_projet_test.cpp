@@ -1,6 +1,6 @@
+#include "server_fixture.h"
 #include "support/raised_error.h"
 #include "task_table.h"
-#include "server_fixture.h"
 
 #include "editions/company_files.h"
 #include "integration_server/cls_projet.h"
@@ -27,7 +27,6 @@ using testing_support::EntreeTache;
 constexpr auto entry = EntreeTache;
 
 const QString NoCompany = QStringLiteral("Aucun dossier n'est ouvert.");
-const QString Unavailable = QStringLiteral("Ce traitement n'est pas disponible.");
 
 /// A data folder with Fortem.ini and Plenar V9 company files, and the objects' server state
 /// pointed at it.
@@ -190,12 +189,6 @@ TEST_F(ClsProjetTest, FailedOpeningLeavesNoCompanyAndEveryProcessingMemberRefuse
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.call(), NoCompany + c.tag);
-
-    // With a company open the processing not there yet says so under its tag.
-    ASSERT_TRUE(open(*objet, "SOC1").isEmpty());
-    for (const Case &c : cases)
-        if (c.tag != "(Err_TE)")
-            EXPECT_EQ(c.call(), Unavailable + c.tag);
 }
 
 TEST_F(ClsProjetTest, CodesOutsideTheSuitesAreRefusedBeforeAnyFileIsTouched)
@@ -328,7 +321,7 @@ TEST_F(ClsProjetTest, TwoObjectsKeepTheirOwnCompaniesAndValues)
     a.reset();
     EXPECT_EQ(entries(), QList<QByteArray>{entry("SOC2", "-1", 'A')});
     EXPECT_TRUE(b->societe().BaseSociete->IsOpen());
-    EXPECT_EQ(b->Traite_LaLigne(1), Unavailable + "(Err_TLL)");
+    EXPECT_NE(b->Traite_LaLigne(1), NoCompany + "(Err_TLL)") << "b keeps its company";
 }
 
 TEST_F(ClsProjetTest, PropertiesStoreTheirValuesAndAFailedConversionStoresNothing)

@@ -1,0 +1,290 @@
+#include "integration_server/invoice_lines.h"
+
+#include "framework/dao_routines.h"
+#include "integration_server/article_stock.h"
+#include "integration_server/cls_projet.h"
+#include "integration_server/database_access.h"
+#include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
+
+#include <memory>
+
+namespace integration_server
+{
+
+using runtime::Variant;
+
+namespace
+{
+
+const char *const TagLigne = "(Err_TLL)";
+const char *const TagEcriture = "(Err_TPL)";
+
+template <typename F> void ignoreErreur(F &&f)
+{
+    try {
+        f();
+    } catch (const runtime::Error &) {
+    }
+}
+
+QString champ(dao::Recordset &rs, const QString &nom)
+{
+    return runtime::CStr(framework::ValeurChamp(rs, Variant(nom)));
+}
+
+QString texteEcriture(const QString &description)
+{
+    return QStringLiteral("Erreur d'écriture de ligne : ") + description +
+           QLatin1String(TagEcriture);
+}
+
+/// Types whose rows the section totals read as structure, never as a posted line.
+bool typeRefuse(const QString &type)
+{
+    static const QString refuses = QStringLiteral("TSOtso");
+    return type.size() == 1 && refuses.contains(type);
+}
+
+/// Ends the line step with the text already in TexteTraitement.
+struct Abandon {
+};
+
+} // namespace
+
+QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva, const QString &type,
+                      bool achat)
+{
+    if (achat &&
+        (type == QLatin1String("M") || type == QLatin1String("a") || type == QLatin1String("O")))
+        return {};
+    QString compte;
+    if (!societe.BaseSociete)
+        return compte;
+    std::unique_ptr<dao::Recordset> table;
+    ignoreErreur([&] {
+        table =
+            OuvreTableSociete(etat, *societe.BaseSociete,
+                              {Variant(QStringLiteral("Tva")), Variant(qint16(dao::dbOpenTable))});
+        if (!table)
+            return;
+        table->SetIndex(QStringLiteral("Code"));
+        table->SetLockEdits(false);
+    });
+    bool trouve = false;
+    ignoreErreur([&] {
+        trouve =
+            table && ChercheServeur(etat, table.get(), QStringLiteral("="), {Variant(qint16(tva))});
+    });
+    double taux = 0;
+    if (trouve) {
+        ignoreErreur(
+            [&] { taux = runtime::CDbl(framework::ValeurChamp(*table, Variant("Taux"))); });
+        const char *colonne = nullptr;
+        if (type == QLatin1String("F"))
+            colonne = achat ? "CompteAchatF" : "CompteF";
+        else if (type == QLatin1String("M"))
+            colonne = "CompteMO";
+        else if (type == QLatin1String("a"))
+            colonne = "CompteMat";
+        else if (type == QLatin1String("D"))
+            colonne = achat ? "CompteAchatDiv" : "CompteDiv";
+        else if (type == QLatin1String("O") || type == QLatin1String("o"))
+            colonne = "CompteOuv";
+        if (colonne)
+            ignoreErreur([&] { compte = champ(*table, QString::fromLatin1(colonne)); });
+    }
+    if (compte.trimmed().isEmpty() && tva != 0 && taux != 0) {
+        const auto &comptes = societe.Parametres.Comptes;
+        if (type == QLatin1String("F") && !achat)
+            compte = comptes[0];
+        else if (type == QLatin1String("M"))
+            compte = comptes[1];
+        else if (type == QLatin1String("a"))
+            compte = comptes[2];
+    }
+    framework::FermeTable(table);
+    runtime::Err().Clear();
+    return compte;
+}
+
+bool LitComptesArticle(EtatServeur &etat, const Societe &societe, dao::Recordset *articles,
+                       const QString &code, quint8 tva, QString &compte, bool achat)
+{
+    const QString article = code.trimmed();
+    if (article.isEmpty() || (!articles && !societe.BaseSociete))
+        return false;
+    std::unique_ptr<dao::Recordset> propre;
+    if (!articles) {
+        ignoreErreur([&] {
+            propre = OuvreTableSociete(
+                etat, *societe.BaseSociete,
+                {Variant(QStringLiteral("ElementArt")), Variant(qint16(dao::dbOpenTable))});
+            if (propre)
+                propre->SetLockEdits(false);
+        });
+        articles = propre.get();
+    }
+    bool trouve = false;
+    ignoreErreur([&] {
+        if (!articles)
+            return;
+        articles->SetIndex(QStringLiteral("Code"));
+        trouve = ChercheServeur(etat, articles, QStringLiteral("="), {Variant(article)});
+    });
+    QString resultat;
+    if (trouve) {
+        const QString suffixe = QString::number(tva);
+        ignoreErreur([&] {
+            resultat = champ(*articles, (achat ? QStringLiteral("CompteAchatTva")
+                                               : QStringLiteral("CompteVenteTva")) +
+                                            suffixe);
+        });
+        if (resultat.trimmed().isEmpty())
+            ignoreErreur([&] {
+                if (runtime::CDbl(framework::ValeurChamp(*articles, Variant("CodeTva"))) == tva)
+                    resultat = champ(*articles, achat ? QStringLiteral("CompteAchat")
+                                                      : QStringLiteral("CompteFrance"));
+            });
+        if (resultat.trimmed().isEmpty()) {
+            QString type;
+            ignoreErreur([&] { type = champ(*articles, QStringLiteral("Type")); });
+            resultat = LitComptesTva(etat, societe, tva, type, achat);
+        }
+    }
+    framework::FermeTable(propre);
+    runtime::Err().Clear();
+    if (resultat.trimmed().isEmpty())
+        return false;
+    compte = resultat;
+    return true;
+}
+
+QString ClsProjet::Traite_LaLigne(qint16 NumLig)
+{
+    donnees_.TexteTraitement.clear();
+    const QString refus = refusSansSociete(TagLigne);
+    if (!refus.isEmpty())
+        return refus;
+    QString &texte = donnees_.TexteTraitement;
+    const DonneesObjet &d = donnees_;
+    try {
+        QString type = d.Ligne_Type.left(1);
+        if (type.isEmpty())
+            type = QStringLiteral(" ");
+        if (typeRefuse(type)) {
+            texte = QStringLiteral("Le type de ligne \"") + type +
+                    QStringLiteral("\" ne peut pas être transmis.");
+            throw Abandon{};
+        }
+        const quint8 tva = runtime::CByte(Variant(d.Ligne_Tva));
+        QString compte;
+        LitComptesArticle(etat_, societe_, nullptr, d.Ligne_Code, tva, compte, false);
+        if (runtime::Val(compte) == 0)
+            compte = d.Ligne_Compte;
+
+        donnees_.LigneNumerotee = true;
+        // The section title goes before the invoice's first line, whatever its number.
+        if (!facture_.TitreEcrit) {
+            donnees_.LigneCourante = 0;
+            LigneDocument titre;
+            titre.IdTranche = QStringLiteral("00");
+            titre.NivTr = 1;
+            titre.Type = QStringLiteral("T");
+            titre.Unite = QStringLiteral(" ");
+            titre.Libelle = QStringLiteral("<Hors Tranche>");
+            titre.Avt = 100;
+            titre.Qte = 1;
+            facture_.Ligne = titre;
+            texte = Traite_PutLigne(facture_.CodeFacture);
+            if (!texte.isEmpty())
+                throw Abandon{};
+            facture_.TitreEcrit = true;
+        }
+
+        donnees_.LigneCourante = NumLig;
+        LigneDocument l;
+        l.IdTranche = QStringLiteral("00");
+        l.Avt = 100;
+        l.Unite = QStringLiteral(" ");
+        l.Qte = d.Ligne_Quantite;
+        l.Info = d.Ligne_Info;
+        l.Type = type;
+        l.Libelle = d.Ligne_Libelle;
+        l.CodeElem = d.Ligne_Code;
+        l.Compte = compte.left(9);
+        l.Tva = tva;
+        l.Deb = d.Ligne_PxAchat;
+        l.Pv = d.Ligne_PxVente;
+        if (d.Ligne_PxAchat != 0)
+            l.Coef = d.Ligne_PxVente / d.Ligne_PxAchat;
+        donnees_.LigneNumerotee = l.Qte != 0 || l.Pv != 0;
+        facture_.NumeroIntervention = d.Ligne_Intervention;
+
+        ArticlesFacture articles;
+        articles.FactureIntervention = facture_.FactureIntervention;
+        articles.FactureEuro = facture_.FactureEuro;
+        articles.NumeroIntervention = facture_.NumeroIntervention;
+        articles.MouvementsEcrits = &facture_.MouvementsEcrits;
+        texte = IntegreArticlesIntervention(etat_, societe_, articles, l, NumLig);
+        if (texte.isEmpty()) {
+            facture_.Ligne = l;
+            texte = Traite_PutLigne(facture_.CodeFacture);
+            if (texte.isEmpty())
+                return {};
+        }
+    } catch (const Abandon &) {
+    } catch (const runtime::Error &e) {
+        if (texte.isEmpty())
+            texte = QStringLiteral("Une erreur s'est produite lors du traitement d'une ligne de "
+                                   "facture : ") +
+                    e.description();
+    }
+    return texte + QLatin1String(TagLigne);
+}
+
+QString ClsProjet::Traite_PutLigne(const QString &CodeFac)
+{
+    donnees_.TexteTraitement.clear();
+    const QString refus = refusSansSociete(TagEcriture);
+    if (!refus.isEmpty())
+        return refus;
+    // Only the invoice this object is writing, under its claim.
+    if (facture_.CodeFacture.isEmpty())
+        return texteEcriture(QStringLiteral("aucune facture n'est en cours de traitement."));
+    if (CodeFac.trimmed().compare(facture_.CodeFacture, Qt::CaseInsensitive) != 0)
+        return texteEcriture(QStringLiteral("la facture \"") + CodeFac +
+                             QStringLiteral("\" n'est pas celle en cours de traitement."));
+    std::unique_ptr<dao::Recordset> &table = facture_.TableLignes;
+    try {
+        LigneDocument &l = facture_.Ligne;
+        l.NumBuf = donnees_.LigneCourante;
+        l.Numerotation =
+            donnees_.LigneNumerotee ? QString::number(donnees_.CompteurNumerotation) : QString();
+        table = OuvreTableSociete(etat_, *societe_.BaseSociete,
+                                  {Variant(QStringLiteral("FactureLigne"))});
+        if (!table)
+            runtime::Raise(runtime::err::ObjectNotSet);
+        table->SetLockEdits(false);
+        table->SetIndex(QStringLiteral("CodeNumLig"));
+        table->AddNew();
+        table->Fields("Code").SetValue(facture_.CodeFacture);
+        table->Fields("NumLig").SetValue(Variant(donnees_.LigneCourante));
+        EcritLigneDocument(*table, l);
+        if (MiseAJourAvecReprise(etat_, *table) != 0) {
+            const QString description = runtime::Err().Description;
+            framework::FermeTable(table);
+            return texteEcriture(description);
+        }
+        if (donnees_.LigneNumerotee)
+            ++donnees_.CompteurNumerotation;
+        ++donnees_.LigneCourante;
+        framework::FermeTable(table);
+        return {};
+    } catch (const runtime::Error &e) {
+        framework::FermeTable(table);
+        return texteEcriture(e.description());
+    }
+}
+
+} // namespace integration_server

@@ -1,0 +1,585 @@
+// Posting an invoice's header and lines through ClsProjet on Plenar V9 company files.
+#include "server_fixture.h"
+#include "task_table.h"
+
+#include "editions/company_files.h"
+#include "framework/utilities.h"
+#include "integration_server/article_stock.h"
+#include "integration_server/cls_projet.h"
+#include "integration_server/invoice_header.h"
+#include "integration_server/invoice_lines.h"
+#include "platform/dao/dao.h"
+#include "platform/ini/private_profile.h"
+#include "platform/runtime/conversions.h"
+
+#include <map>
+
+using namespace integration_server;
+using namespace server_test;
+using runtime::Variant;
+
+namespace
+{
+
+using testing_support::EntreeTache;
+
+constexpr double Rate = 6.55957;
+
+/// A line as the client posts it.
+struct Posted {
+    const char *type;
+    const char *code;
+    double qte;
+    double vente;
+    double achat;
+    const char *tva = "2";
+    const char *compte = "";
+    qint32 intervention = 0;
+};
+
+/// One row of a table, by column.
+using Row = std::map<QString, Variant>;
+
+class InvoiceTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        etat.Arguments = {QStringLiteral("/CH:") + dataFolder()};
+        ini::WritePrivateProfileString(QStringLiteral("ISAM"), QStringLiteral("Pause"),
+                                       QStringLiteral("1"), dataFolder() + "Fortem.ini");
+    }
+
+    editions::CompanyFile company(const QString &code = QStringLiteral("SOC1"),
+                                  editions::CompanyFileOptions options = {})
+    {
+        file =
+            editions::BuildCompanyFile(dataFolder() + code, editions::Edition::PlenarV9, options);
+        return file;
+    }
+
+    std::unique_ptr<ClsProjet> openObject(const QString &code = QStringLiteral("SOC1"))
+    {
+        QString erreur;
+        auto objet = ClsProjet::Cree(etat, erreur);
+        EXPECT_TRUE(objet) << qPrintable(erreur);
+        objet->AppClient_Dossier(code);
+        EXPECT_TRUE(objet->AppClient_OuvreDossier().isEmpty());
+        return objet;
+    }
+
+    static void header(ClsProjet &o, const QString &client = QStringLiteral("c001"),
+                       const QString &nom = QStringLiteral("Dupont"), bool euro = true)
+    {
+        o.Entete_Client(client);
+        o.Entete_NomClient(nom);
+        o.Entete_Civilite("M.");
+        o.Entete_AdrClient("3 place Bellecour");
+        o.Entete_Adr2Client("Escalier B");
+        o.Entete_CPClient("69002");
+        o.Entete_VilleClient("Lyon");
+        o.Entete_TelClient("04 72 00 00 02 poste 1234");
+        o.Entete_FaxClient("04 72 00 00 09 standard");
+        o.Entete_CorresClient("Jean Dupont");
+        o.Entete_ModRegClient("30FM");
+        o.Entete_Sujet("Extension du garage");
+        o.Entete_EURO(euro ? 1 : 0);
+    }
+
+    static QString post(ClsProjet &o, qint16 numLig, const Posted &p)
+    {
+        o.Ligne_Type(p.type);
+        o.Ligne_Code(p.code);
+        o.Ligne_Libelle(QStringLiteral("Ligne ") + QString::number(numLig));
+        o.Ligne_Quantite(p.qte);
+        o.Ligne_PxVente(p.vente);
+        o.Ligne_PxAchat(p.achat);
+        o.Ligne_Tva(p.tva);
+        o.Ligne_Compte(p.compte);
+        o.Ligne_Info("info");
+        o.Ligne_Intervention(QString::number(p.intervention));
+        return o.Traite_LaLigne(numLig);
+    }
+
+    std::vector<Row> rows(const QString &sql) const
+    {
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
+        auto rs = db->OpenRecordset(sql);
+        std::vector<Row> out;
+        while (!rs->EOF()) {
+            Row row;
+            for (int i = 0; i < rs->Fields().Count(); ++i)
+                row[rs->Fields(i).Name().toLower()] = rs->Fields(i).Value();
+            out.push_back(row);
+            rs->MoveNext();
+        }
+        rs->Close();
+        db->Close();
+        return out;
+    }
+
+    std::vector<Row> lines(const QString &code) const
+    {
+        return rows("SELECT * FROM FactureLigne WHERE Code = '" + code + "' ORDER BY NumLig");
+    }
+
+    void execute(const QString &sql) const
+    {
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
+        db->Execute(sql);
+        db->Close();
+    }
+
+    QList<QByteArray> entries() const
+    {
+        return testing_support::EntreesUtilisees(dataFolder() + "TacheRes.Dat");
+    }
+
+    QString companyIni(const QString &section, const QString &key) const
+    {
+        QString out;
+        ini::GetPrivateProfileString(section, key, QStringLiteral("<absent>"), out, 500,
+                                     file.folder + "Ste.ini");
+        return out;
+    }
+
+    static QString text(const Row &r, const char *c)
+    {
+        return runtime::CStr(r.at(QString(c).toLower()));
+    }
+    static double num(const Row &r, const char *c)
+    {
+        return runtime::CDbl(r.at(QString(c).toLower()));
+    }
+
+    editions::CompanyFile file;
+};
+
+const QByteArray CompanyClaim = EntreeTache("SOC1", "-1", 'A');
+
+TEST_F(InvoiceTest, TheHeaderTakesANewCodeUnderItsClaimAndTheCodeReturnedEndsIt)
+{
+    company();
+    auto o = openObject();
+    header(*o);
+    bool intervention = false;
+    EXPECT_EQ(o->Traite_LaFacture(intervention), "");
+    EXPECT_EQ(o->facture().CodeFacture, "F0004");
+    EXPECT_TRUE(o->facture().FactureEuro);
+    EXPECT_EQ(entries(), (QList<QByteArray>{CompanyClaim, EntreeTache("SOC1", "56=F0004", 'A')}));
+    EXPECT_EQ(companyIni("Facture", "Dernier code"), "F0004") << qPrintable(file.ini);
+    EXPECT_EQ(companyIni("TVA", "Nombre décimales"), "2") << "written when missing";
+
+    const auto h = rows("SELECT * FROM Facture WHERE Code = 'F0004'");
+    ASSERT_EQ(h.size(), 1u);
+    const Row &r = h[0];
+    EXPECT_EQ(text(r, "CodeClient"), "C001");
+    EXPECT_EQ(text(r, "Nom"), "Dupont");
+    EXPECT_EQ(text(r, "Civilite"), "M.");
+    EXPECT_EQ(text(r, "Adr"), "3 place Bellecour");
+    EXPECT_EQ(text(r, "AdrSuite"), "Escalier B");
+    EXPECT_EQ(text(r, "CP"), "69002");
+    EXPECT_EQ(text(r, "Ville"), "Lyon");
+    EXPECT_EQ(text(r, "Interloc"), "Jean Dupont");
+    EXPECT_EQ(text(r, "ModReg"), "30FM");
+    EXPECT_EQ(text(r, "Sujet"), "Extension du garage");
+    EXPECT_EQ(text(r, "Tel"), "04 72 00 00 02 poste");
+    EXPECT_EQ(text(r, "Fax"), "04 72 00 00 09 stand");
+    EXPECT_TRUE(runtime::CBool(r.at("calculeuro")));
+    const double taux[] = {5.5, 19.6, 0, 0, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_DOUBLE_EQ(num(r, qPrintable("Taux" + QString::number(i + 1))), taux[i]);
+
+    EXPECT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), "F0004");
+    EXPECT_EQ(entries(), QList<QByteArray>{CompanyClaim});
+
+    // The next invoice starts from the INI's last code.
+    ini::WritePrivateProfileString("Facture", "Dernier code", "F0100", file.folder + "Ste.ini");
+    EXPECT_EQ(o->Traite_LaFacture(intervention), "");
+    EXPECT_EQ(o->facture().CodeFacture, "F0100") << "a free last code is taken as it is";
+}
+
+TEST_F(InvoiceTest, AFailedHeaderLeavesNoInvoiceNoClaimAndNoCode)
+{
+    company();
+    // Every save of a header about "Peinture salon" is refused, as a code taken meanwhile
+    // would be.
+    {
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
+        dao::TableDef &facture = db->TableDefs()("Facture");
+        auto index = facture.CreateIndex("UnSujet");
+        index->SetFields("Sujet");
+        index->SetUnique(true);
+        facture.Indexes().Append(std::move(index));
+        db->Close();
+    }
+    auto o = openObject();
+    bool intervention = false;
+    const QString indisponible = "Le serveur est actuellement indisponible.@Veillez retenter ce "
+                                 "transfert ultérieurement.(Err_TLF)";
+    struct Case {
+        const char *client;
+        const char *nom;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", "Dupont",
+         "Le code du client doit être renseigné.@Le transfert a été annulé.(Err_TLF)"},
+        {"c009", "", "Le client C009 a été supprimé.@Le transfert est impossible.(Err_TLF)"},
+        {"c002", "Durand", indisponible},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.client);
+        header(*o, c.client, c.nom);
+        o->Entete_Sujet("Peinture salon");
+        EXPECT_EQ(o->Traite_LaFacture(intervention), c.expected);
+        EXPECT_EQ(o->facture().CodeFacture, "");
+        EXPECT_EQ(entries(), QList<QByteArray>{CompanyClaim});
+        EXPECT_EQ(rows("SELECT * FROM Facture").size(), 3u);
+        EXPECT_EQ(o->Traite_LaLigne(1).right(9), "(Err_TLL)") << "no invoice takes lines";
+        EXPECT_TRUE(lines("F0004").empty());
+    }
+    // The station is not left holding the code: the next try on it goes through.
+    header(*o, "C009", "Martin");
+    EXPECT_EQ(o->Traite_LaFacture(intervention), "");
+    EXPECT_EQ(o->facture().CodeFacture, "F0004");
+    EXPECT_TRUE(o->donnees().TexteTraitement.isEmpty());
+}
+
+TEST_F(InvoiceTest, TheVatListFollowsTheCompanyDecimalsAndSkipsCodeZeroByItsCode)
+{
+    company();
+    auto o = openObject();
+    // Code 0 stored after code 1.
+    execute("DELETE FROM Tva WHERE Code = 0 OR Code = 2");
+    execute("INSERT INTO Tva (Code, Taux) VALUES (0, 0)");
+    execute("INSERT INTO Tva (Code, Taux) VALUES (12, 0)");
+    struct Case {
+        const char *decimales;
+        const char *liste;
+    };
+    const Case cases[] = {
+        {"3", "&0 - Aucun;&1 - 5,500 %;&12 -  %;#F"},
+        {"7", "&0 - Aucun;&1 - 5,50 %;&12 -  %;#F"},
+        {"0", "&0 - Aucun;&1 - 6 %;&12 -  %;#F"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.decimales);
+        ini::WritePrivateProfileString("TVA", "Nombre décimales", c.decimales,
+                                       file.folder + "Ste.ini");
+        QString format, liste;
+        ChargeTableTva(etat, o->societe(), format, liste);
+        EXPECT_EQ(liste, c.liste) << qPrintable(liste);
+    }
+    const QString liste = "&0 - Aucun;&12 - 7,00 %;&1 - 5,50 %;&3 -  %;#F";
+    const std::pair<int, double> taux[] = {{1, 5.5}, {12, 7}, {0, 0}, {3, 0}, {4, 0}};
+    for (const auto &[code, attendu] : taux)
+        EXPECT_DOUBLE_EQ(TauxTvaCode(liste, Variant(qint16(code))), attendu) << code;
+
+    execute("DELETE FROM Tva");
+    QString format, vide;
+    ChargeTableTva(etat, o->societe(), format, vide);
+    EXPECT_EQ(vide, "&0 - Aucun;#F");
+    EXPECT_EQ(rows("SELECT * FROM Tva").size(), 1u) << "an empty table gets code 0";
+}
+
+TEST_F(InvoiceTest, AccountsComeFromTheArticleTheVatCodeOrTheCompany)
+{
+    company();
+    execute("UPDATE Tva SET CompteMO = '' WHERE Code = 1");
+    auto o = openObject();
+    struct Case {
+        const char *article;
+        int tva;
+        bool achat;
+        const char *compte; // "" when none is found
+    };
+    const Case cases[] = {
+        {"A001", 2, false, "706120"}, // the article's account for the code
+        {"A001", 1, false, "445711"}, // the code's supply account
+        {"A001", 1, true, "445661"},
+        {" a001 ", 2, true, "601000"}, // the article's own code: its purchase account
+        {"A002", 2, false, "706210"},  // labour of code 2
+        {"A002", 1, false, "641000"},  // none for code 1: the company's labour account
+        {"A002", 0, false, ""},        // code 0 has no rate
+        {"A002", 2, true, ""},         // labour has no purchase account
+        {"ZZZ", 2, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.article);
+        QString compte = "avant";
+        EXPECT_EQ(LitComptesArticle(etat, o->societe(), nullptr, c.article, quint8(c.tva), compte,
+                                    c.achat),
+                  *c.compte != 0);
+        EXPECT_EQ(compte, *c.compte ? QString(c.compte) : QString("avant"));
+    }
+    EXPECT_EQ(LitComptesTva(etat, o->societe(), 2, "D"), "708010");
+    EXPECT_EQ(LitComptesTva(etat, o->societe(), 2, "O"), "704010");
+}
+
+TEST_F(InvoiceTest, LinesAreWrittenAfterTheTitleWithTheirAccountsTimesAndSupplier)
+{
+    company();
+    auto o = openObject();
+    header(*o);
+    bool intervention = false;
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    EXPECT_EQ(post(*o, 1, {"f", "a001", 10, 150, 90}), "");
+    EXPECT_EQ(post(*o, 2, {"M", "A002", 4, 35, 0, "2"}), "");
+    EXPECT_EQ(post(*o, 3, {"F", "ZZZ", 2, 55.5, 40, "2", "706999"}), "");
+    EXPECT_EQ(post(*o, 4, {"", "", 0, 0, 0, "0"}), "") << "a text line";
+    EXPECT_EQ(post(*o, 5, {"D", "", 1, 12.34, 10, "1", "ABC"}), "");
+
+    const auto r = lines("F0004");
+    ASSERT_EQ(r.size(), 6u);
+    struct Expected {
+        int numLig;
+        const char *type;
+        const char *code;
+        const char *numerotation;
+        const char *compte;
+        double temps;
+        const char *fournisseur;
+        const char *unite;
+    };
+    const Expected expected[] = {
+        {0, "T", "", "0", "", 0, "", ""},
+        {1, "F", "A001", "1", "706120", 0, "F001", "U"},
+        {2, "M", "A002", "2", "706210", 1, "", "H"},
+        {3, "F", "ZZZ", "3", "706999", 0, "", ""},
+        {4, " ", "", "", "", 0, "", ""},
+        {5, "D", "", "4", "ABC", 0, "", ""},
+    };
+    for (size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Expected &e = expected[i];
+        EXPECT_EQ(num(r[i], "NumLig"), e.numLig);
+        EXPECT_EQ(num(r[i], "NumBuf"), e.numLig);
+        EXPECT_EQ(text(r[i], "Type"), e.type);
+        EXPECT_EQ(text(r[i], "CodeElem"), e.code);
+        EXPECT_EQ(text(r[i], "Numerotation"), e.numerotation);
+        EXPECT_EQ(text(r[i], "Compte"), e.compte);
+        EXPECT_EQ(num(r[i], "Temps"), e.temps);
+        EXPECT_EQ(text(r[i], "FourSsTrait"), e.fournisseur);
+        EXPECT_EQ(text(r[i], "Unite").trimmed(), e.unite);
+        EXPECT_EQ(num(r[i], "Avt"), 100);
+        EXPECT_EQ(text(r[i], "IdTranche"), "00");
+    }
+    EXPECT_EQ(text(r[0], "Libelle"), "<Hors Tranche>");
+    EXPECT_EQ(num(r[0], "NivTr"), 1);
+    EXPECT_EQ(num(r[0], "Qte"), 1);
+    EXPECT_EQ(text(r[1], "Info"), "info");
+    EXPECT_EQ(num(r[1], "Tva"), 2);
+    EXPECT_DOUBLE_EQ(num(r[1], "Deb"), 90);
+    EXPECT_DOUBLE_EQ(num(r[1], "Coef"), 150.0 / 90);
+    EXPECT_DOUBLE_EQ(num(r[2], "Coef"), 0) << "nothing of the previous line";
+    EXPECT_DOUBLE_EQ(num(r[3], "Coef"), 1.3875);
+}
+
+TEST_F(InvoiceTest, TheRecalculationGivesBackThePostedPriceOfEveryLineKind)
+{
+    const Posted kinds[] = {
+        {"F", "A001", 10, 150, 90},   // supply of a known article
+        {"M", "A002", 4, 35, 0},      // labour without a cost
+        {"F", "ZZZ", 3, 55.55, 40.1}, // unknown article
+        {"D", "", 2, 12.34, 10},      // other kinds
+        {"A", "A003", 1.5, 100, 25},  // equipment article posted as such: not completed
+        {" ", "", 1, 7.77, 0},
+        {"M", "A002", -2, 35.125, 31}, // a credit, and a price with more decimals
+    };
+    struct Setting {
+        bool dossierEuro;
+        bool factureEuro;
+    };
+    int round = 0;
+    for (const Setting s :
+         {Setting{true, true}, Setting{true, false}, Setting{false, true}, Setting{false, false}}) {
+        SCOPED_TRACE(QString("dossier euro %1, facture euro %2")
+                         .arg(s.dossierEuro)
+                         .arg(s.factureEuro)
+                         .toStdString());
+        const QString code = QString("S%1").arg(++round);
+        company(code);
+        execute(
+            QString("UPDATE DefSte SET DossierEuro = %1").arg(s.dossierEuro ? "True" : "False"));
+        execute("UPDATE DefSteFinancier SET Lien = False"); // due dates kept locally
+        auto o = openObject(code);
+        const int dec = o->societe().DecPU;
+        header(*o, "C001", "Dupont", s.factureEuro);
+        bool intervention = false;
+        ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+        qint16 n = 0;
+        for (const Posted &p : kinds)
+            ASSERT_EQ(post(*o, ++n, p), "") << n;
+        const auto r = lines("F0004");
+        ASSERT_EQ(r.size(), std::size(kinds) + 1);
+        for (size_t i = 0; i < std::size(kinds); ++i) {
+            SCOPED_TRACE(i);
+            const Row &row = r[i + 1];
+            const double posted = framework::Arrondi(kinds[i].vente, dec);
+            // The posted price is in the company's currency; the invoice's lines in its own.
+            double price = posted;
+            if (s.dossierEuro && !s.factureEuro)
+                price = framework::Arrondi(posted * Rate, dec);
+            if (!s.dossierEuro && s.factureEuro)
+                price = framework::Arrondi(posted / Rate, dec);
+            // What the recalculation makes of the row.
+            const double recalcule =
+                framework::Arrondi(num(row, "Pr") * (1 + num(row, "Ben") / 100), dec);
+            EXPECT_DOUBLE_EQ(recalcule, price);
+            EXPECT_DOUBLE_EQ(kinds[i].qte * recalcule, kinds[i].qte * price);
+            EXPECT_DOUBLE_EQ(num(row, s.factureEuro ? "PvEuro" : "Pv"), price);
+            EXPECT_DOUBLE_EQ(num(row, s.dossierEuro ? "PvEuro" : "Pv"), posted);
+            EXPECT_DOUBLE_EQ(num(row, "PvNet"), num(row, "Pv"));
+            EXPECT_DOUBLE_EQ(num(row, "PvNetEuro"), num(row, "PvEuro"));
+        }
+
+        // And the recalculation itself leaves every line at its posted price.
+        ASSERT_EQ(o->Traite_RecalculComplet(), "");
+        const auto after = lines("F0004");
+        for (size_t i = 0; i < std::size(kinds); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_DOUBLE_EQ(num(after[i + 1], s.factureEuro ? "PvNetEuro" : "PvNet"),
+                             num(r[i + 1], s.factureEuro ? "PvEuro" : "Pv"));
+        }
+    }
+}
+
+TEST_F(InvoiceTest, RefusedLinesSayWhyAndWriteNothing)
+{
+    company();
+    auto o = openObject();
+    header(*o);
+    bool intervention = false;
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    for (const char *type : {"T", "s", "O", "o"}) {
+        const QString result = post(*o, 1, {type, "", 1, 10, 0});
+        EXPECT_EQ(result, QString("Le type de ligne \"") + QString(type).toUpper() +
+                              "\" ne peut pas être transmis.(Err_TLL)");
+    }
+    EXPECT_TRUE(lines("F0004").empty());
+
+    // A first line numbered 3 still comes after the title.
+    EXPECT_EQ(post(*o, 3, {"D", "", 1, 10, 0}), "");
+    const QString duplicate = post(*o, 3, {"D", "", 1, 10, 0});
+    EXPECT_TRUE(duplicate.startsWith("Erreur d'écriture de ligne : ")) << qPrintable(duplicate);
+    EXPECT_TRUE(duplicate.endsWith("(Err_TPL)(Err_TLL)")) << qPrintable(duplicate);
+    EXPECT_EQ(o->Traite_PutLigne("F0001"),
+              "Erreur d'écriture de ligne : la facture \"F0001\" n'est pas celle en cours de "
+              "traitement.(Err_TPL)");
+    EXPECT_EQ(post(*o, 4, {"D", "", 1, 10, 0, "300"}),
+              "Une erreur s'est produite lors du traitement d'une ligne de facture : Dépassement "
+              "de capacité(Err_TLL)")
+        << "a VAT code beyond a byte";
+    const auto r = lines("F0004");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(num(r[0], "NumLig"), 0);
+    EXPECT_EQ(num(r[1], "NumLig"), 3);
+    EXPECT_EQ(lines("F0001").size(), 2u) << "another invoice is never written";
+}
+
+TEST_F(InvoiceTest, InvoicesOfOneObjectAndOfTwoObjectsKeepTheirOwnLines)
+{
+    company();
+    auto a = openObject();
+    auto b = openObject();
+    bool intervention = false;
+    header(*a);
+    header(*b, "C002", "Durand");
+    ASSERT_EQ(a->Traite_LaFacture(intervention), "");
+    ASSERT_EQ(b->Traite_LaFacture(intervention), "");
+    EXPECT_EQ(a->facture().CodeFacture, "F0004");
+    EXPECT_EQ(b->facture().CodeFacture, "F0005");
+    EXPECT_EQ(post(*a, 1, {"D", "", 1, 10, 0}), "");
+    EXPECT_EQ(post(*b, 1, {"D", "", 2, 20, 0}), "");
+    EXPECT_EQ(post(*a, 2, {"D", "", 3, 30, 0}), "");
+    EXPECT_EQ(entries(),
+              (QList<QByteArray>{CompanyClaim, CompanyClaim, EntreeTache("SOC1", "56=F0004", 'A'),
+                                 EntreeTache("SOC1", "56=F0005", 'A')}));
+    EXPECT_EQ(runtime::CStr(a->Traite_RetourneCodeFac()), "F0004");
+    EXPECT_EQ(entries(), (QList<QByteArray>{CompanyClaim, CompanyClaim,
+                                            EntreeTache("SOC1", "56=F0005", 'A')}));
+
+    // A second invoice of the same object: its own title, the running numbers go on.
+    ASSERT_EQ(a->Traite_LaFacture(intervention), "");
+    EXPECT_EQ(a->facture().CodeFacture, "F0006");
+    EXPECT_EQ(post(*a, 1, {"D", "", 4, 40, 0}), "");
+
+    const auto numbers = [&](const QString &code) {
+        QStringList out;
+        for (const Row &r : lines(code))
+            out << QString::number(num(r, "NumLig")) + ":" + text(r, "Numerotation") + ":" +
+                       QString::number(num(r, "Qte"));
+        return out.join(' ');
+    };
+    EXPECT_EQ(numbers("F0004"), "0:0:1 1:1:1 2:2:3");
+    EXPECT_EQ(numbers("F0005"), "0:0:1 1:1:2");
+    EXPECT_EQ(numbers("F0006"), "0:3:1 1:4:4");
+}
+
+TEST_F(InvoiceTest, AnInterventionsSupplyLineTakesThePlaceOfItsExit)
+{
+    struct Case {
+        bool stockFacture;
+        bool intervention;
+        double conso;  // QttConso of A001 afterwards (120 before)
+        QString exits; // exits of A001: date, quantity, provenance, price
+    };
+    const QString today = runtime::Format(Variant(runtime::Today()), "yyyy-mm-dd");
+    const Case cases[] = {
+        // 5 recorded, invoiced 3 then 2: the first replaces the recorded exit, the second adds.
+        {true, true, 120 - 5 + 3 + 2 + 4,
+         "2009-02-20 3 I 88.5|" + today + " 2 I 88.5|" + today + " 4 I 88.5"},
+        {false, true, 120, "2009-02-20 5 I 88.5"},
+        {true, false, 120, "2009-02-20 5 I 88.5"},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.exits.toStdString());
+        const QString code = QString("S%1").arg(++round);
+        company(code);
+        execute(
+            QString("UPDATE DefSte SET StockFacture = %1").arg(c.stockFacture ? "True" : "False"));
+        auto o = openObject(code);
+        header(*o);
+        bool intervention = c.intervention;
+        ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+        EXPECT_EQ(post(*o, 1, {"F", "A001", 3, 150, 90, "2", "", 12}), "");
+        EXPECT_EQ(post(*o, 2, {"F", "A001", 2, 150, 90, "2", "", 12}), "");
+        EXPECT_EQ(post(*o, 3, {"M", "A002", 1, 35, 0, "2", "", 12}), "");
+        // An intervention that recorded no exit.
+        EXPECT_EQ(post(*o, 4, {"F", "A001", 4, 150, 90, "2", "", 99}), "");
+        EXPECT_EQ(lines("F0004").size(), 5u);
+
+        EXPECT_DOUBLE_EQ(
+            num(rows("SELECT * FROM ElementStock WHERE CodeElem = 'A001'")[0], "QttConso"),
+            c.conso);
+        QStringList exits;
+        for (const Row &r : rows("SELECT * FROM ElementMvtStock WHERE TypeMvt = 'S'"))
+            exits << runtime::Format(r.at("date"), "yyyy-mm-dd") + " " + text(r, "Quantite") + " " +
+                         text(r, "Provenance") + " " + text(r, "PA").replace(',', '.');
+        EXPECT_EQ(exits.join('|'), c.exits);
+    }
+}
+
+TEST_F(InvoiceTest, AFailedArticleStepIsLoggedAndTheLineSaysWhatFailed)
+{
+    editions::CompanyFileOptions options;
+    options.omitTables = {QStringLiteral("ElementStock")};
+    company("SOC1", options);
+    auto o = openObject();
+    header(*o);
+    bool intervention = false;
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    shown.clear();
+    const QString result = post(*o, 1, {"F", "A001", 1, 10, 0});
+    EXPECT_TRUE(result.startsWith("Erreur dans l'intégration des articles : "))
+        << qPrintable(result);
+    EXPECT_TRUE(result.endsWith(" (Err_IA)(Err_TLL)")) << qPrintable(result);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith("Ligne 1 : "));
+    EXPECT_EQ(lines("F0004").size(), 1u) << "the title only";
+}
+
+} // namespace

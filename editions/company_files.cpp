@@ -331,6 +331,12 @@ void BuildSample(const QString &folder)
         const QString data = staging + SampleDataFolderName();
         for (Edition e : {Edition::EditionSolaneV9, Edition::PlenarV9, Edition::VantorV9})
             WriteInstalledVersionFile(data, e);
+        // A company the server can post invoices into on a machine without the financial
+        // module.
+        const CompanyFile server = BuildCompanyFile(staging + "Kbrfort/SOC1", Edition::PlenarV9);
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(server.database);
+        db->Execute(QStringLiteral("UPDATE DefSteFinancier SET Lien = False"));
+        db->Close();
     });
 }
 

@@ -172,6 +172,10 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         QString type = d.Ligne_Type.left(1);
         if (type.isEmpty())
             type = QStringLiteral(" ");
+        // The type arrives upper-cased, and equipment is the lower-case "a": an "A" would be a
+        // kind no total counts.
+        if (type == QLatin1String("A"))
+            type = QStringLiteral("a");
         if (typeRefuse(type)) {
             texte = QStringLiteral("Le type de ligne \"") + type +
                     QStringLiteral("\" ne peut pas être transmis.");

@@ -75,7 +75,21 @@ TEST_P(WorkedInvoice, HasItsTotalsByVatCodeFooterItemsAndBalanceToTheCent)
     const Worked &w = GetParam();
     if (!w.euro)
         settings({{"DossierEuro", false}});
-    header("F0100", w.euro);
+    header("F0100", w.euro, {{"Date", runtime::DateSerial(2026, 1, 31)}, {"ModReg", "3070"}});
+    add("FinancModeReg", {{"Code", "3070"}, {"Libelle", "30 % comptant, 70 % à un mois"}});
+    add("FinancModeRegLig", {{"Code", "3070"},
+                             {"NumLig", qint16(1)},
+                             {"Pour", 30.0},
+                             {"ModeP", "CHQ"},
+                             {"NJ", qint16(0)},
+                             {"Typep", "C"}});
+    add("FinancModeRegLig", {{"Code", "3070"},
+                             {"NumLig", qint16(2)},
+                             {"Pour", 70.0},
+                             {"ModeP", "VIR"},
+                             {"NJ", qint16(30)},
+                             {"Typep", "N"},
+                             {"MoisEntier", true}});
     line(Lignes, "F0100", 0, "T", {{"NivTr", quint8(1)}, {"Qte", 1.0}});
     line(Lignes, "F0100", 1, "F",
          {{"Qte", 2.0}, {"Deb", 40.0}, {"Pr", 40.0}, {"Ben", 25.0}, {"Tva", quint8(1)}});
@@ -142,6 +156,25 @@ TEST_P(WorkedInvoice, HasItsTotalsByVatCodeFooterItemsAndBalanceToTheCent)
     EXPECT_EQ(value("Client", "C001", "CalculEuro"), Variant(w.euro));
     EXPECT_DOUBLE_EQ(number(Postes, "F0100", "PourCent", 1), -10);
     EXPECT_DOUBLE_EQ(number(Postes, "F0100", "Montant", 2), 15);
+
+    // Its due dates: 30 % of 330.16 = 99.048 -> 99.05 cash on the invoice's date, 70 % =
+    // 231.112 -> 231.11 a whole month later (31 January + 1 month clips to 28 February).
+    auto rs = db->OpenRecordset("SELECT * FROM FinancEcheancier WHERE NumeroDoc = 'F0100' "
+                                "ORDER BY NLigne");
+    const std::tuple<runtime::Date, double, const char *, const char *> dues[] = {
+        {runtime::DateSerial(2026, 1, 31), 99.05, "CHQ", "Echéance du 31/01/26 Facture F0100"},
+        {runtime::DateSerial(2026, 2, 28), 231.11, "VIR", "Echéance du 28/02/26 Facture F0100"}};
+    for (const auto &[date, montant, mode, libelle] : dues) {
+        ASSERT_FALSE(rs->EOF());
+        EXPECT_EQ(rs->Fields("TypeDoc").Value(), Variant(QStringLiteral("FC")));
+        EXPECT_EQ(rs->Fields("DateEcheance").Value(), Variant(date));
+        EXPECT_EQ(rs->Fields("MontantEcheance").Value(),
+                  Variant(runtime::Currency::fromDouble(montant)));
+        EXPECT_EQ(rs->Fields("ModeDeReglement").Value(), Variant(QString(mode)));
+        EXPECT_EQ(rs->Fields("LibelleEcheance").Value(), Variant(QString(libelle)));
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->EOF());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCurrencies, WorkedInvoice,

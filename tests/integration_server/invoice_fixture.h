@@ -35,7 +35,8 @@ protected:
         file = editions::BuildCompanyFile(dataFolder() + "SOC1", editions::Edition::PlenarV9);
         db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
         // No financial module: the due dates are written locally only.
-        edit(QStringLiteral("DefSteFinancier"), {}, {{QStringLiteral("Lien"), runtime::Variant(false)}});
+        edit(QStringLiteral("DefSteFinancier"), {},
+             {{QStringLiteral("Lien"), runtime::Variant(false)}});
     }
     void TearDown() override
     {

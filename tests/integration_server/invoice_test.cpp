@@ -384,7 +384,7 @@ TEST_F(InvoiceTest, TheRecalculationGivesBackThePostedPriceOfEveryLineKind)
         {"M", "A002", 4, 35, 0},      // labour without a cost
         {"F", "ZZZ", 3, 55.55, 40.1}, // unknown article
         {"D", "", 2, 12.34, 10},      // other kinds
-        {"A", "A003", 1.5, 100, 25},  // equipment article posted as such: not completed
+        {"A", "A003", 1.5, 100, 25},  // equipment (upper-cased on the way): not completed
         {" ", "", 1, 7.77, 0},
         {"M", "A002", -2, 35.125, 31}, // a credit, and a price with more decimals
     };
@@ -414,6 +414,7 @@ TEST_F(InvoiceTest, TheRecalculationGivesBackThePostedPriceOfEveryLineKind)
             ASSERT_EQ(post(*o, ++n, p), "") << n;
         const auto r = lines("F0004");
         ASSERT_EQ(r.size(), std::size(kinds) + 1);
+        EXPECT_EQ(text(r[5], "Type"), "a") << "equipment, a kind the totals count";
         for (size_t i = 0; i < std::size(kinds); ++i) {
             SCOPED_TRACE(i);
             const Row &row = r[i + 1];

@@ -454,7 +454,8 @@ TEST_F(InvoiceTest, RefusedLinesSayWhyAndWriteNothing)
     header(*o);
     bool intervention = false;
     ASSERT_EQ(o->Traite_LaFacture(intervention), "");
-    for (const char *type : {"T", "s", "O", "o"}) {
+    // Structure kinds, and letters that are no kind at all: the totals would leave them out.
+    for (const char *type : {"T", "s", "O", "o", "X", "9"}) {
         const QString result = post(*o, 1, {type, "", 1, 10, 0});
         EXPECT_EQ(result, QString("Le type de ligne \"") + QString(type).toUpper() +
                               "\" ne peut pas être transmis.(Err_TLL)");

@@ -53,9 +53,11 @@ struct Abandon {
 
 } // namespace
 
-QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva, const QString &type,
-                      bool achat)
+QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva,
+                      const QString &typeArticle, bool achat)
 {
+    // Older company files keep equipment articles as "A".
+    const QString type = typeArticle == QLatin1String("A") ? QStringLiteral("a") : typeArticle;
     if (achat &&
         (type == QLatin1String("M") || type == QLatin1String("a") || type == QLatin1String("O")))
         return {};

@@ -198,6 +198,9 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
         ChercheServeur(etat, articles.get(), QStringLiteral("="), {Variant(l.CodeElem)});
     if (article) {
         l.Type = texte(*articles, "Type").left(1);
+        // Older company files keep equipment articles as "A", a kind no total counts.
+        if (l.Type == QLatin1String("A"))
+            l.Type = QStringLiteral("a");
         l.CodeElem = texte(*articles, "Code");
         l.NivOuv = 0;
         l.Unite = texte(*articles, "Unite");

@@ -39,11 +39,12 @@ QString texteEcriture(const QString &description)
            QLatin1String(TagEcriture);
 }
 
-/// Types whose rows the section totals read as structure, never as a posted line.
+/// Kinds a posted line may not take: the section totals read "T", "S", "O" and "o" as
+/// structure and leave out a letter that is no kind at all.
 bool typeRefuse(const QString &type)
 {
-    static const QString refuses = QStringLiteral("TSOtso");
-    return type.size() == 1 && refuses.contains(type);
+    static const QString postables = QStringLiteral("FMaD ");
+    return type.size() != 1 || !postables.contains(type);
 }
 
 /// Ends the line step with the text already in TexteTraitement.
@@ -52,9 +53,11 @@ struct Abandon {
 
 } // namespace
 
-QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva, const QString &type,
-                      bool achat)
+QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva,
+                      const QString &typeArticle, bool achat)
 {
+    // Older company files keep equipment articles as "A".
+    const QString type = typeArticle == QLatin1String("A") ? QStringLiteral("a") : typeArticle;
     if (achat &&
         (type == QLatin1String("M") || type == QLatin1String("a") || type == QLatin1String("O")))
         return {};

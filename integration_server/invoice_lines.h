@@ -20,10 +20,10 @@ namespace integration_server
 bool LitComptesArticle(EtatServeur &etat, const Societe &societe, dao::Recordset *articles,
                        const QString &code, quint8 tva, QString &compte, bool achat = false);
 
-/// The account of VAT code `tva` for an article type ("F", "M", "a", "D", "O"/"o"), the
+/// The account of VAT code `tva` for an article type ("F", "M", "a" or "A", "D", "O"/"o"), the
 /// company's default sales account by type when the code has none and a rate that is not 0;
 /// "" when none. Errors are passed over.
-QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva, const QString &type,
-                      bool achat = false);
+QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva,
+                      const QString &typeArticle, bool achat = false);
 
 } // namespace integration_server

@@ -454,7 +454,8 @@ TEST_F(InvoiceTest, RefusedLinesSayWhyAndWriteNothing)
     header(*o);
     bool intervention = false;
     ASSERT_EQ(o->Traite_LaFacture(intervention), "");
-    for (const char *type : {"T", "s", "O", "o"}) {
+    // Structure kinds, and letters that are no kind at all: the totals would leave them out.
+    for (const char *type : {"T", "s", "O", "o", "X", "9"}) {
         const QString result = post(*o, 1, {type, "", 1, 10, 0});
         EXPECT_EQ(result, QString("Le type de ligne \"") + QString(type).toUpper() +
                               "\" ne peut pas être transmis.(Err_TLL)");
@@ -478,6 +479,29 @@ TEST_F(InvoiceTest, RefusedLinesSayWhyAndWriteNothing)
     EXPECT_EQ(num(r[0], "NumLig"), 0);
     EXPECT_EQ(num(r[1], "NumLig"), 3);
     EXPECT_EQ(lines("F0001").size(), 2u) << "another invoice is never written";
+}
+
+TEST_F(InvoiceTest, AnEquipmentArticleKeptUnderItsOldLetterIsPostedAsEquipment)
+{
+    company();
+    execute("UPDATE DefSteFinancier SET Lien = False"); // due dates kept locally
+    auto o = openObject();
+    header(*o);
+    bool intervention = false;
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    // A003 is stored with type "A".
+    EXPECT_EQ(post(*o, 1, {"M", "A003", 2, 100, 0}), "");
+    EXPECT_EQ(post(*o, 2, {"F", "A001", 1, 150, 90}), "");
+    const auto r = lines("F0004");
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(text(r[1], "Type"), "a");
+    EXPECT_EQ(num(r[1], "Temps"), 1) << "the company counts equipment time";
+    EXPECT_EQ(text(r[1], "Compte"), "706310") << "the equipment account of VAT code 2";
+
+    ASSERT_EQ(o->Traite_RecalculComplet(), "");
+    const auto h = rows("SELECT * FROM Facture WHERE Code = 'F0004'");
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_DOUBLE_EQ(num(h[0], "TotalHT"), 2 * 100 + 150);
 }
 
 TEST_F(InvoiceTest, InvoicesOfOneObjectAndOfTwoObjectsKeepTheirOwnLines)

@@ -4,6 +4,7 @@
 #include "framework/utilities.h"
 #include "integration_server/cls_projet.h"
 #include "integration_server/database_access.h"
+#include "integration_server/line_recalculation.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 
@@ -211,7 +212,7 @@ QString Echeances::GenereEcheancier(FactureEnCours &facture)
         rsFacture.Edit();
         if (EstDocumentClient(typeDoc))
             ecrit(rsFacture, "EcheanceCreeDansFinanc", Variant(creeDansFinanc));
-        MiseAJourAvecReprise(etat_, rsFacture);
+        SauveEnregistrement(etat_, rsFacture);
         fermeTout();
         return {};
     } catch (const runtime::Error &e) {
@@ -340,7 +341,8 @@ bool Echeances::EcritEcheances(AutomationObject *objetEcheances, AutomationObjec
         ecrit(rsEcheancier, "TypeEffet", Variant(l.Condition.TypeEffet));
         ecrit(rsEcheancier, "Le", Variant(l.Condition.Le));
         ecrit(rsEcheancier, "MoisEntier", Variant(l.Condition.MoisEntier));
-        MiseAJourAvecReprise(etat_, rsEcheancier);
+        // A row that is not saved is an error: the schedule would be reported whole.
+        SauveEnregistrement(etat_, rsEcheancier);
         // Every due date is sent; the flag holds only when the module took them all.
         const bool cree =
             lien_.EcritEcheanceFinancier(objetEcheances, typeFinancier, code, date, sens, client, l,

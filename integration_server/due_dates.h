@@ -60,6 +60,7 @@ public:
     /// `FinancEcheancier` row and one financial due date per line whose amount is not 0.
     /// `creeDansFinanc` tells whether the module took every due date (or the payment). False
     /// when the previous due dates could not be removed from the module: nothing is written.
+    /// A row that cannot be saved raises ErreurEnregistrementRefuse.
     bool EcritEcheances(AutomationObject *objetEcheances, AutomationObject *objetReglements,
                         runtime::Date date, dao::Recordset &rsEcheancier, const QString &client,
                         const QString &codeMonnaie, bool &creeDansFinanc, const QString &code,

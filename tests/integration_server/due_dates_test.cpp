@@ -191,4 +191,37 @@ TEST_F(DueDatesTest, ADeletedInvoiceAndARunTimeErrorAnswerUnderTheTag)
     EXPECT_FALSE(objet->facture().TableFacture);
 }
 
+TEST_F(DueDatesTest, ARefusedSaveIsAnErrorNotASuccess)
+{
+    const QString refused = QStringLiteral(
+        "Une erreur s'est produite lors de la génération de l'écheancier : L'enregistrement n'a "
+        "pas pu être mis à jour.(Err_TE)");
+
+    // A schedule row that cannot be saved: its payment method is empty where it must not be.
+    addTerms("2L", {{50, "", 0, "N", 0, false}, {50, "VIR", 30, "N", 0, false}});
+    addInvoice("FT000001", "C001", "2L", "15/01/2024", 100, 0);
+    db().TableDefs()(QStringLiteral("FinancEcheancier"))
+        .Fields(QStringLiteral("ModeDeReglement"))
+        .SetAllowZeroLength(false);
+    EXPECT_EQ(objet->Traite_Echeancier(), refused);
+    EXPECT_TRUE(schedule("FC", "FT000001").isEmpty());
+    EXPECT_FALSE(objet->facture().TableFacture);
+
+    // The invoice itself cannot be saved with its flag: its Sujet is Null and required.
+    addInvoice("FT000002", "C001", "CHQ", "15/01/2024", 100, 0);
+    {
+        auto rs = db().OpenRecordset(QStringLiteral("Facture"));
+        rs->SetIndex(QStringLiteral("Code"));
+        rs->Seek(QStringLiteral("="), {Variant(QStringLiteral("FT000002"))});
+        rs->Edit();
+        rs->Fields(QStringLiteral("Sujet")).SetValue(Variant::null());
+        rs->Update();
+        rs->Close();
+    }
+    db().TableDefs()(QStringLiteral("Facture")).Fields(QStringLiteral("Sujet")).SetRequired(true);
+    objet->facture().TableFacture.reset(); // reopened with the required column
+    EXPECT_EQ(objet->Traite_Echeancier(), refused);
+    EXPECT_FALSE(objet->facture().TableFacture);
+}
+
 } // namespace

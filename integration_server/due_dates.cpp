@@ -299,9 +299,11 @@ bool Echeances::EcritEcheances(AutomationObject *objetEcheances, AutomationObjec
     const QString sens = QStringLiteral("C");
 
     if (typeDoc == QLatin1String("AC")) {
-        creeDansFinanc = lien_.EcritReglementFinancier(
+        const bool ecrit = lien_.EcritReglementFinancier(
             objetReglements, true, false, sens, client, typeFinancier, code, codeMonnaie, date,
             date, montant, QStringLiteral(" Avoir ") + code, QString(), rsClient, QString());
+        // Without the module nothing was created in it, as for an invoice's due dates.
+        creeDansFinanc = objetReglements != nullptr && ecrit;
         return true;
     }
     if (typeDoc != QLatin1String("FC"))

@@ -135,6 +135,14 @@ TEST_F(DueDatesTest, AnInvoiceGetsOneRowPerNonZeroLineAndLosesItsPreviousSchedul
     EXPECT_EQ(schedule("FC", "FT000001").size(), 3);
 }
 
+TEST_F(DueDatesTest, ACreditNoteWithoutTheModuleWritesNothingAndSaysNothingWasCreated)
+{
+    addInvoice("AV000001", "C001", "CHQ", "10/03/2009", -119.6, 0, true);
+    EXPECT_EQ(objet->Traite_Echeancier(), "");
+    EXPECT_TRUE(schedule("AC", "AV000001").isEmpty());
+    EXPECT_FALSE(createdFlag("AV000001"));
+}
+
 TEST_F(DueDatesTest, TermsComeFromTheInvoiceElseFromItsCustomer)
 {
     addTerms("VIDE", {});

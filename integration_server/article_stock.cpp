@@ -139,8 +139,12 @@ void PrixLigne(const Societe &societe, bool factureEuro, LigneDocument &l)
     // cost and margin are set so that it gives back the price.
     const double prix = factureEuro ? l.PvEuro : l.Pv;
     double cout = l.Pr;
-    if (dossierEuro != factureEuro)
+    if (dossierEuro != factureEuro) {
+        // The line's costs are in the invoice's currency, as its price: the section sums and
+        // rates mix no currencies.
         cout = arrondi(dossierEuro ? cout * taux : cout / taux, dec);
+        l.Deb = arrondi(dossierEuro ? l.Deb * taux : l.Deb / taux, dec);
+    }
     if (cout == 0) {
         l.Pr = prix;
         l.Ben = 0;
@@ -191,7 +195,6 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
         ouvre(etat, societe, QStringLiteral("ElementPrixAchat"), QStringLiteral("ElemPA"));
     auto stock = ouvre(etat, societe, QStringLiteral("ElementStock"), QStringLiteral("CodeElem"));
     const int dec = societe.DecPU;
-    const bool dossierEuro = societe.Parametres.DossierEuro;
 
     const bool article =
         (l.Type == QLatin1String("F") || l.Type == QLatin1String("M")) &&
@@ -213,7 +216,7 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
         l.Pr = arrondi(l.Deb, dec);
         PrixLigne(societe, facture.FactureEuro, l);
         if (l.Deb != 0)
-            l.Coef = arrondi((dossierEuro ? l.PvEuro : l.Pv) / l.Deb, 6);
+            l.Coef = arrondi((facture.FactureEuro ? l.PvEuro : l.Pv) / l.Deb, 6);
     }
 
     if (l.Type == QLatin1String("M")) {

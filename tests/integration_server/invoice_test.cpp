@@ -431,6 +431,11 @@ TEST_F(InvoiceTest, TheRecalculationGivesBackThePostedPriceOfEveryLineKind)
             EXPECT_DOUBLE_EQ(recalcule, price);
             EXPECT_DOUBLE_EQ(kinds[i].qte * recalcule, kinds[i].qte * price);
             EXPECT_DOUBLE_EQ(num(row, s.factureEuro ? "PvEuro" : "Pv"), price);
+            // Its cost in the same currency.
+            double cost = framework::Arrondi(kinds[i].achat, dec);
+            if (s.dossierEuro != s.factureEuro)
+                cost = framework::Arrondi(s.dossierEuro ? cost * Rate : cost / Rate, dec);
+            EXPECT_DOUBLE_EQ(num(row, "Deb"), cost);
             EXPECT_DOUBLE_EQ(num(row, s.dossierEuro ? "PvEuro" : "Pv"), posted);
             EXPECT_DOUBLE_EQ(num(row, "PvNet"), num(row, "Pv"));
             EXPECT_DOUBLE_EQ(num(row, "PvNetEuro"), num(row, "PvEuro"));

@@ -233,12 +233,32 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         articles.FactureEuro = facture_.FactureEuro;
         articles.NumeroIntervention = facture_.NumeroIntervention;
         articles.MouvementsEcrits = &facture_.MouvementsEcrits;
-        texte = IntegreArticlesIntervention(etat_, societe_, articles, l, NumLig);
-        if (texte.isEmpty()) {
-            facture_.Ligne = l;
-            texte = Traite_PutLigne(facture_.CodeFacture);
-            if (texte.isEmpty())
-                return {};
+        // The stock moves and the line are written together or not at all: a refused line
+        // must not leave an intervention's exit deleted or its stock moved.
+        dao::Workspace &espace = dao::DBEngine().Workspaces(0);
+        const QHash<QString, int> mouvements = facture_.MouvementsEcrits;
+        const qint32 compteur = donnees_.CompteurNumerotation;
+        const qint32 ligneCourante = donnees_.LigneCourante;
+        espace.BeginTrans();
+        try {
+            texte = IntegreArticlesIntervention(etat_, societe_, articles, l, NumLig);
+            if (texte.isEmpty()) {
+                facture_.Ligne = l;
+                texte = Traite_PutLigne(facture_.CodeFacture);
+            }
+            if (!texte.isEmpty())
+                throw Abandon{};
+            espace.CommitTrans();
+            return {};
+        } catch (...) {
+            try {
+                espace.Rollback();
+            } catch (const runtime::Error &) {
+            }
+            facture_.MouvementsEcrits = mouvements;
+            donnees_.CompteurNumerotation = compteur;
+            donnees_.LigneCourante = ligneCourante;
+            throw;
         }
     } catch (const Abandon &) {
     } catch (const runtime::Error &e) {

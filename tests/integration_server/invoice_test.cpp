@@ -578,6 +578,8 @@ TEST_F(InvoiceTest, AnInterventionsSupplyLineTakesThePlaceOfItsExit)
         EXPECT_EQ(post(*o, 1, {"F", "A001", 3, 150, 90, "2", "", 12}), "");
         EXPECT_EQ(post(*o, 2, {"F", "A001", 2, 150, 90, "2", "", 12}), "");
         EXPECT_EQ(post(*o, 3, {"M", "A002", 1, 35, 0, "2", "", 12}), "");
+        // A line refused (its number is taken) moves no stock.
+        EXPECT_TRUE(post(*o, 3, {"F", "A001", 7, 150, 90, "2", "", 12}).endsWith("(Err_TLL)"));
         // An intervention that recorded no exit.
         EXPECT_EQ(post(*o, 4, {"F", "A001", 4, 150, 90, "2", "", 99}), "");
         EXPECT_EQ(lines("F0004").size(), 5u);

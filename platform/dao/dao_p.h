@@ -67,6 +67,24 @@ struct PropDef {
     bool ddl = false;
 };
 
+/// The names of a fields collection, looked up without regard to case.
+struct FieldNames {
+    QHash<QString, int> byName;  // folded names
+    QHash<QString, int> byExact; // names as stored: most lookups spell them so
+    int find(const QString &name) const
+    {
+        const auto exact = byExact.constFind(name);
+        if (exact != byExact.constEnd())
+            return *exact;
+        return byName.value(nameKey(name), -1);
+    }
+    void add(const QString &name, int position)
+    {
+        byName.insert(nameKey(name), position);
+        byExact.insert(name, position);
+    }
+};
+
 /// One table as the engine sees it, built from SQLite's schema and the engine's catalog.
 struct TableSchema {
     QString name;
@@ -75,12 +93,10 @@ struct TableSchema {
     std::vector<IndexDef> indexes;
     int autoIncField = -1;
     bool rowidAlias = false; // an INTEGER PRIMARY KEY column is the row's number
-    QHash<QString, int> byName; // nameKey -> position
+    // The field names, shared by the fields collections of the table's recordsets.
+    std::shared_ptr<const FieldNames> names = std::make_shared<FieldNames>();
 
-    int fieldIndex(const QString &name) const
-    {
-        return byName.value(nameKey(name), -1);
-    }
+    int fieldIndex(const QString &name) const { return names->find(name); }
     int indexIndex(const QString &name) const;
 
     // Default values that need no evaluation at each new record (constants); `defaultIsFixed`
@@ -150,6 +166,7 @@ public:
     /// catalog or SQLite's own tables is refused (3078).
     Stmt prepareGuarded(const QString &sql);
     /// A statement of the caller's own (a recordset's open cursor), reset at every commit point.
+    /// Statements given back are kept, reset, for the next cursor of the same SQL.
     sqlite3_stmt *prepareCursor(const QString &sql);
     void finalizeCursor(sqlite3_stmt *st);
     /// Changes whenever a cursor may no longer follow the stored rows: a commit point, or a write
@@ -241,6 +258,7 @@ public:
 private:
     Store() = default;
     void closeConnection();
+    void finalizeIdleCursors();
     /// False when tables of the catalog's names are not the engine's catalog.
     bool catalogIsTheEngines();
     void lockFileAcquire();
@@ -265,6 +283,12 @@ private:
     QHash<QString, qint64> highestRowid_;  // the highest row number used here, deleted ones too
     QHash<QString, qint64> groupMaxRowid_; // the table's highest row number in this write group
     std::vector<sqlite3_stmt *> cursors_;
+    struct IdleCursor {
+        QString sql;
+        sqlite3_stmt *st;
+    };
+    std::vector<IdleCursor> idleCursors_; // most recently given back last
+    QHash<sqlite3_stmt *, QString> cursorSql_;
     bool wal_ = false;
     bool wrote_ = false;
     int savepoints_ = 0;
@@ -420,9 +444,8 @@ struct Field::Impl {
 struct FieldsCollection::Impl {
     std::vector<std::unique_ptr<Field>> items;
     TableDef *table = nullptr;
-    QHash<QString, int> byName;  // folded names
-    QHash<QString, int> byExact; // names as stored: most lookups spell them so
-    int find(const QString &name) const;
+    std::shared_ptr<const detail::FieldNames> names = std::make_shared<detail::FieldNames>();
+    int find(const QString &name) const { return names->find(name); }
     void reindex();
 };
 

@@ -327,6 +327,7 @@ Store::~Store()
         for (sqlite3_stmt *st : list)
             sqlite3_finalize(st);
     stmts_.clear();
+    finalizeIdleCursors();
     try {
         leaveSelfContained();
     } catch (const runtime::Error &) {
@@ -407,6 +408,7 @@ bool Store::catalogIsTheEngines()
 
 void Store::closeConnection()
 {
+    finalizeIdleCursors();
     for (const auto &list : std::as_const(stmts_))
         for (sqlite3_stmt *st : list)
             sqlite3_finalize(st);
@@ -526,14 +528,32 @@ Stmt Store::prepareGuarded(const QString &sql)
     }
 }
 
+namespace {
+
+/// Cursor statements kept for reuse once their recordsets give them back.
+constexpr size_t IdleCursorLimit = 32;
+
+} // namespace
+
 sqlite3_stmt *Store::prepareCursor(const QString &sql)
 {
     beginRead();
     sqlite3_stmt *st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), 0, &st, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc);
+    for (auto it = idleCursors_.rbegin(); it != idleCursors_.rend(); ++it)
+        if (it->sql == sql) {
+            st = it->st;
+            cursorSql_.insert(st, std::move(it->sql));
+            idleCursors_.erase(std::next(it).base());
+            break;
+        }
+    if (!st) {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        cursorSql_.insert(st, sql);
+    }
     cursors_.push_back(st);
     return st;
 }
@@ -541,7 +561,27 @@ sqlite3_stmt *Store::prepareCursor(const QString &sql)
 void Store::finalizeCursor(sqlite3_stmt *st)
 {
     cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), st), cursors_.end());
-    sqlite3_finalize(st);
+    auto it = cursorSql_.find(st);
+    if (it == cursorSql_.end() || !db_) {
+        sqlite3_finalize(st);
+        return;
+    }
+    // Reset, it holds no lock and no snapshot; the next cursor of the same SQL takes it as it is.
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    idleCursors_.push_back({std::move(*it), st});
+    cursorSql_.erase(it);
+    if (idleCursors_.size() > IdleCursorLimit) {
+        sqlite3_finalize(idleCursors_.front().st);
+        idleCursors_.erase(idleCursors_.begin());
+    }
+}
+
+void Store::finalizeIdleCursors()
+{
+    for (const IdleCursor &c : idleCursors_)
+        sqlite3_finalize(c.st);
+    idleCursors_.clear();
 }
 
 qint64 Store::nextRowid(const TableSchema &t)
@@ -960,8 +1000,11 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
                 }
         }
     }
+    auto names = std::make_shared<FieldNames>();
+    for (size_t i = 0; i < t->fields.size(); ++i)
+        names->add(t->fields[i].name, int(i));
+    t->names = std::move(names);
     for (size_t i = 0; i < t->fields.size(); ++i) {
-        t->byName.insert(nameKey(t->fields[i].name), int(i));
         if (t->fields[i].attributes & dbAutoIncrField)
             t->autoIncField = int(i);
     }

@@ -173,3 +173,51 @@ TEST_F(RecordsetTest, EditChangesTheStoredRecord)
 }
 
 } // namespace
+
+TEST_F(RecordsetTest, RecordsetsOfOneTableWalkOnTheirOwnAsOthersOpenAndClose)
+{
+    auto first = db->OpenRecordset("Ligne");
+    first->MoveNext();
+    {
+        auto second = db->OpenRecordset("Ligne");
+        second->MoveNext();
+        second->MoveNext();
+        EXPECT_EQ(second->Fields("Libelle").Value().asString(), "c1");
+    }
+    // A recordset opened after another closed starts at the first record, with no trace of it.
+    auto third = db->OpenRecordset("Ligne");
+    EXPECT_EQ(walk(*third), QStringList({"b2", "a1", "c1", "b1", "a3"}));
+    EXPECT_EQ(walk(*first), QStringList({"a1", "c1", "b1", "a3"}));
+    third->SetIndex("CodeNumLig");
+    third->Seek(">=", {"B"});
+    auto fourth = db->OpenRecordset("Ligne");
+    fourth->SetIndex("CodeNumLig");
+    fourth->Seek(">=", {"C"});
+    third->Close();
+    EXPECT_EQ(walk(*fourth), QStringList({"c1"}));
+}
+
+TEST_F(RecordsetTest, ATableDroppedAndMadeAgainIsReadAfresh)
+{
+    db->OpenRecordset("Ligne")->MoveNext();
+    db->TableDefs().Delete("Ligne");
+    createTable(*db, "Ligne",
+                {{"Code", dbText, 8, true}, {"NumLig", dbInteger, 0, true},
+                 {"Libelle", dbText, 20}});
+    EXPECT_TRUE(db->OpenRecordset("Ligne")->EOF());
+    {
+        auto rs = db->OpenRecordset("Ligne");
+        rs->AddNew();
+        rs->Fields("Code").SetValue(QStringLiteral("Z"));
+        rs->Fields("NumLig").SetValue(1);
+        rs->Fields("Libelle").SetValue(QStringLiteral("z1"));
+        rs->Update();
+    }
+    EXPECT_EQ(walk(*db->OpenRecordset("Ligne")), QStringList({"z1"}));
+    // A field added to the table shows in the next recordset.
+    TableDef &def = db->TableDefs()("Ligne");
+    def.Fields().Append(def.CreateField("Prix", dbDouble));
+    auto wider = db->OpenRecordset("Ligne");
+    EXPECT_EQ(wider->Fields().Count(), 4);
+    EXPECT_TRUE(wider->Fields("prix").Value().isNull());
+}

@@ -67,22 +67,25 @@ struct PropDef {
     bool ddl = false;
 };
 
-/// The names of a fields collection, looked up without regard to case.
-struct FieldNames {
-    QHash<QString, int> byName;  // folded names
-    QHash<QString, int> byExact; // names as stored: most lookups spell them so
-    int find(const QString &name) const
-    {
-        const auto exact = byExact.constFind(name);
-        if (exact != byExact.constEnd())
-            return *exact;
-        return byName.value(nameKey(name), -1);
-    }
-    void add(const QString &name, int position)
-    {
-        byName.insert(nameKey(name), position);
-        byExact.insert(name, position);
-    }
+/// The names of a fields collection, looked up without regard to case. Lookups run for every
+/// value a program reads or writes: a small table hashed with ASCII letters folded answers the
+/// names spelled as stored or differing in the case of ASCII letters; the folded names answer
+/// the rest.
+class FieldNames {
+public:
+    explicit FieldNames(const QStringList &names);
+    int find(const QString &name) const;
+
+private:
+    struct Slot {
+        QString name;
+        int position = -1;
+        quint32 hash = 0;
+    };
+    static quint32 quickHash(const QString &name);
+    std::vector<Slot> slots_; // open addressing, a power of two in size
+    QHash<QString, int> byName; // folded names
+    bool foldedUnique_ = true;  // no two names fold alike
 };
 
 /// One table as the engine sees it, built from SQLite's schema and the engine's catalog.
@@ -94,7 +97,7 @@ struct TableSchema {
     int autoIncField = -1;
     bool rowidAlias = false; // an INTEGER PRIMARY KEY column is the row's number
     // The field names, shared by the fields collections of the table's recordsets.
-    std::shared_ptr<const FieldNames> names = std::make_shared<FieldNames>();
+    std::shared_ptr<const FieldNames> names = std::make_shared<FieldNames>(QStringList());
 
     int fieldIndex(const QString &name) const { return names->find(name); }
     int indexIndex(const QString &name) const;
@@ -444,7 +447,8 @@ struct Field::Impl {
 struct FieldsCollection::Impl {
     std::vector<std::unique_ptr<Field>> items;
     TableDef *table = nullptr;
-    std::shared_ptr<const detail::FieldNames> names = std::make_shared<detail::FieldNames>();
+    std::shared_ptr<const detail::FieldNames> names =
+        std::make_shared<detail::FieldNames>(QStringList());
     int find(const QString &name) const { return names->find(name); }
     void reindex();
 };

@@ -408,10 +408,11 @@ FieldsCollection::~FieldsCollection() = default;
 
 void FieldsCollection::Impl::reindex()
 {
-    auto fresh = std::make_shared<detail::FieldNames>();
-    for (size_t i = 0; i < items.size(); ++i)
-        fresh->add(items[i]->Name(), int(i));
-    names = std::move(fresh);
+    QStringList list;
+    list.reserve(qsizetype(items.size()));
+    for (const auto &item : items)
+        list << item->Name();
+    names = std::make_shared<detail::FieldNames>(list);
 }
 
 int FieldsCollection::Count() const

@@ -159,6 +159,79 @@ void raise(int number, const QString &detail)
     runtime::Raise(number, detail);
 }
 
+namespace {
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+/// Same text but for the case of ASCII letters: such names fold alike.
+bool sameButAsciiCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QChar *p = a.constData();
+    const QChar *q = b.constData();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t c = p[i].unicode(), d = q[i].unicode();
+        if (c != d && (c >= 0x80 || asciiLower(c) != asciiLower(d)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FieldNames::FieldNames(const QStringList &names)
+{
+    size_t size = 8;
+    while (size < size_t(names.size()) * 2)
+        size *= 2;
+    slots_.resize(size);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names[i];
+        const QString key = nameKey(name);
+        if (byName.contains(key))
+            foldedUnique_ = false;
+        byName.insert(key, int(i));
+        const quint32 hash = quickHash(name);
+        size_t at = hash & (size - 1);
+        // A repeated name keeps its last position, as the folded names do.
+        while (slots_[at].position >= 0 && slots_[at].name != name)
+            at = (at + 1) & (size - 1);
+        slots_[at] = {name, int(i), hash};
+    }
+}
+
+quint32 FieldNames::quickHash(const QString &name)
+{
+    quint32 h = 2166136261u;
+    const QChar *p = name.constData();
+    for (qsizetype i = 0; i < name.size(); ++i)
+        h = (h ^ asciiLower(p[i].unicode())) * 16777619u;
+    return h;
+}
+
+int FieldNames::find(const QString &name) const
+{
+    const quint32 hash = quickHash(name);
+    const size_t mask = slots_.size() - 1;
+    int caseOnly = -1;
+    for (size_t at = hash & mask; slots_[at].position >= 0; at = (at + 1) & mask) {
+        const Slot &slot = slots_[at];
+        if (slot.hash != hash)
+            continue;
+        if (slot.name == name)
+            return slot.position;
+        if (caseOnly < 0 && sameButAsciiCase(slot.name, name))
+            caseOnly = slot.position;
+    }
+    if (caseOnly >= 0 && foldedUnique_)
+        return caseOnly;
+    return byName.value(nameKey(name), -1);
+}
+
 int TableSchema::indexIndex(const QString &name) const
 {
     for (size_t i = 0; i < indexes.size(); ++i)
@@ -1000,10 +1073,10 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
                 }
         }
     }
-    auto names = std::make_shared<FieldNames>();
-    for (size_t i = 0; i < t->fields.size(); ++i)
-        names->add(t->fields[i].name, int(i));
-    t->names = std::move(names);
+    QStringList names;
+    for (const FieldDef &f : t->fields)
+        names << f.name;
+    t->names = std::make_shared<FieldNames>(names);
     for (size_t i = 0; i < t->fields.size(); ++i) {
         if (t->fields[i].attributes & dbAutoIncrField)
             t->autoIncField = int(i);

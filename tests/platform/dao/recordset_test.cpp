@@ -221,3 +221,39 @@ TEST_F(RecordsetTest, ATableDroppedAndMadeAgainIsReadAfresh)
     EXPECT_EQ(wider->Fields().Count(), 4);
     EXPECT_TRUE(wider->Fields("prix").Value().isNull());
 }
+
+TEST_F(RecordsetTest, FieldsAreFoundByNameWithoutRegardToCase)
+{
+    createTable(*db, "Tarif", {{"Qté", dbDouble}, {"PrixÉco", dbDouble}, {"Code", dbText, 8}});
+    {
+        auto rs = db->OpenRecordset("Tarif");
+        rs->AddNew();
+        rs->Fields("Qté").SetValue(2.5);
+        rs->Fields("PrixÉco").SetValue(7.0);
+        rs->Fields("Code").SetValue("T1");
+        rs->Update();
+    }
+    struct Case {
+        const char *name;
+        int ordinal; // -1: no such field
+    };
+    const std::vector<Case> cases = {
+        {"Qté", 0},     {"QTÉ", 0},  {"qTé", 0},   {"prixéco", 1}, {"PRIXÉCO", 1},
+        {"Code", 2},    {"cODE", 2}, {"Cod", -1},  {"Codes", -1},  {"Qte", -1},
+        {"", -1},
+    };
+    auto table = db->OpenRecordset("Tarif");
+    auto dynaset = db->OpenRecordset("SELECT Code AS Num, Qté, PrixÉco FROM Tarif", dbOpenDynaset);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(table->Fields().Contains(name), c.ordinal >= 0);
+        if (c.ordinal >= 0)
+            EXPECT_EQ(table->Fields(name).Name(), table->Fields(c.ordinal).Name());
+        else
+            EXPECT_EQ(errorOf([&] { table->Fields(name); }), 3265);
+    }
+    EXPECT_EQ(dynaset->Fields("num").Value().asString(), "T1");
+    EXPECT_EQ(dynaset->Fields("qtÉ").Value().asDouble(), 2.5);
+    EXPECT_FALSE(dynaset->Fields().Contains("Code"));
+}

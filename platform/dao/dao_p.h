@@ -108,6 +108,11 @@ struct TableSchema {
     std::vector<char> defaultIsFixed;
 
     // SQL prepared once per schema.
+    QString quotedName;                // "t"
+    std::vector<QString> quotedFields; // "a", "b", ...
+    QString selectHead;                // SELECT rowid, cols FROM t
+    std::vector<QString> orderForward; // ORDER BY terms by index position + 1 (0: no index)
+    std::vector<QString> orderBackward;
     QString columnList;      // "a","b",...
     QString selectByRowid;   // SELECT rowid, cols FROM t WHERE rowid=?1
     QString insertSql;       // INSERT INTO t (cols) VALUES (?1..)
@@ -232,6 +237,7 @@ public:
     }
     void forgetTransaction()
     {
+        versionRead_ = false;
         inTxn_ = false;
         inWrite_ = false;
         readTxn_ = false;
@@ -305,6 +311,9 @@ private:
     QHash<QString, std::vector<sqlite3_stmt *>> stmts_; // several when one is in use further up
     std::map<QString, std::shared_ptr<const TableSchema>> schemas_;
     qint64 schemaVersion_ = -1;
+    // schemaVersion_ was read in the open transaction, and no statement of this connection
+    // changed the schema since: no other process can change it before the transaction ends.
+    bool versionRead_ = false;
     bool catalogChecked_ = false;
     bool hasCatalog_ = false;
     std::map<QString, qint64> counters_;

@@ -587,6 +587,7 @@ int Store::authorize(void *store, int action, const char *a, const char *, const
 Stmt Store::prepareGuarded(const QString &sql)
 {
     beginRead();
+    versionRead_ = false; // the caller's own statement may change the schema
     guardCatalog_ = true;
     refusedTable_.clear();
     try {
@@ -703,6 +704,7 @@ void Store::beginRead()
     }
     if (sqlite3_get_autocommit(db_) == 0)
         return; // a transaction begun by hand (a savepoint) is already there
+    versionRead_ = false;
     if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return; // reads then run one statement at a time
     inTxn_ = true;
@@ -717,6 +719,7 @@ void Store::exec(const QString &sql)
     for (sqlite3_stmt *st : cursors_)
         sqlite3_reset(st);
     ++generation_;
+    versionRead_ = false;
     char *msg = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg);
     sqlite3_free(msg);
@@ -785,6 +788,7 @@ void Store::beginWrite()
     sqlite3_busy_timeout(db_, DBEngine().LockWait());
     counters_.clear(); // another process may have added records since the last group
     groupMaxRowid_.clear();
+    versionRead_ = false;
     const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -841,6 +845,7 @@ void Store::commitPending()
     for (sqlite3_stmt *st : cursors_)
         sqlite3_reset(st);
     ++generation_;
+    versionRead_ = false;
     sqlite3_busy_timeout(db_, DBEngine().LockWait());
     const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -951,6 +956,7 @@ qint64 Store::schemaVersion()
 
 void Store::schemaChanged()
 {
+    versionRead_ = false;
     ++generation_;
     schemas_.clear();
     schemaVersion_ = -1;
@@ -1003,11 +1009,15 @@ std::shared_ptr<const TableSchema> Store::table(const QString &name)
 
 std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
 {
-    const qint64 version = schemaVersion();
-    if (version != schemaVersion_) {
-        schemas_.clear();
-        schemaVersion_ = version;
-        catalogChecked_ = false;
+    beginRead();
+    if (!versionRead_ || !inTxn_) {
+        const qint64 version = schemaVersion();
+        if (version != schemaVersion_) {
+            schemas_.clear();
+            schemaVersion_ = version;
+            catalogChecked_ = false;
+        }
+        versionRead_ = inTxn_;
     }
     const QString key = nameKey(name);
     if (auto it = schemas_.find(key); it != schemas_.end())
@@ -1156,7 +1166,26 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
         sets << QStringLiteral("%1=?%2").arg(quoteId(t->fields[i].name), QString::number(i + 1));
     }
     const QString q = quoteId(actual);
+    t->quotedName = q;
+    t->quotedFields.assign(cols.begin(), cols.end());
     t->columnList = cols.join(QLatin1Char(','));
+    t->selectHead = QStringLiteral("SELECT rowid,%1 FROM %2").arg(t->columnList, q);
+    // The order of a walk on each index, the row number last: rows of equal keys keep one order.
+    for (int i = -1; i < int(t->indexes.size()); ++i) {
+        QStringList forward, backward;
+        if (i >= 0) {
+            const IndexDef &idx = t->indexes[i];
+            for (int k = 0; k < idx.fields.size(); ++k) {
+                const QString name = quoteId(idx.fields[k]);
+                forward << (idx.descending[k] ? name + QStringLiteral(" DESC") : name);
+                backward << (idx.descending[k] ? name : name + QStringLiteral(" DESC"));
+            }
+        }
+        forward << QStringLiteral("rowid");
+        backward << QStringLiteral("rowid DESC");
+        t->orderForward.push_back(forward.join(QLatin1Char(',')));
+        t->orderBackward.push_back(backward.join(QLatin1Char(',')));
+    }
     t->selectByRowid =
         QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid=?1").arg(t->columnList, q);
     // A deleted record's number is never given again, so a bookmark never lands on another record.

@@ -185,8 +185,22 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
             throw Abandon{};
         }
         const quint8 tva = runtime::CByte(Variant(d.Ligne_Tva));
+        // One recordset on the articles serves the account and the article step of this call;
+        // none is kept for the next call: other stations change the articles in between.
+        std::unique_ptr<dao::Recordset> articles;
+        ignoreErreur([&] {
+            if (!societe_.BaseSociete)
+                return;
+            articles = OuvreTableSociete(
+                etat_, *societe_.BaseSociete,
+                {Variant(QStringLiteral("ElementArt")), Variant(qint16(dao::dbOpenTable))});
+            if (articles)
+                articles->SetLockEdits(false);
+        });
         QString compte;
-        LitComptesArticle(etat_, societe_, nullptr, d.Ligne_Code, tva, compte, false);
+        if (articles)
+            LitComptesArticle(etat_, societe_, articles.get(), d.Ligne_Code, tva, compte, false);
+        runtime::Err().Clear();
         if (runtime::Val(compte) == 0)
             compte = d.Ligne_Compte;
 
@@ -228,12 +242,13 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         donnees_.LigneNumerotee = l.Qte != 0 || l.Pv != 0;
         facture_.NumeroIntervention = d.Ligne_Intervention;
 
-        ArticlesFacture articles;
-        articles.FactureIntervention = facture_.FactureIntervention;
-        articles.FactureEuro = facture_.FactureEuro;
-        articles.NumeroIntervention = facture_.NumeroIntervention;
-        articles.MouvementsEcrits = &facture_.MouvementsEcrits;
-        texte = IntegreArticlesIntervention(etat_, societe_, articles, l, NumLig);
+        ArticlesFacture facture;
+        facture.FactureIntervention = facture_.FactureIntervention;
+        facture.FactureEuro = facture_.FactureEuro;
+        facture.NumeroIntervention = facture_.NumeroIntervention;
+        facture.MouvementsEcrits = &facture_.MouvementsEcrits;
+        texte = IntegreArticlesIntervention(etat_, societe_, facture, l, NumLig, articles.get());
+        framework::FermeTable(articles);
         if (texte.isEmpty()) {
             facture_.Ligne = l;
             texte = Traite_PutLigne(facture_.CodeFacture);

@@ -188,9 +188,17 @@ bool EcritMouvementStock(EtatServeur &etat, const Societe &societe, dao::Records
 }
 
 qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
-                                const ArticlesFacture &facture, LigneDocument &l)
+                                const ArticlesFacture &facture, LigneDocument &l,
+                                dao::Recordset *fourni)
 {
-    auto articles = ouvre(etat, societe, QStringLiteral("ElementArt"), QStringLiteral("Code"));
+    std::unique_ptr<dao::Recordset> propre;
+    if (fourni) {
+        fourni->SetLockEdits(false);
+        fourni->SetIndex(QStringLiteral("Code"));
+    } else {
+        propre = ouvre(etat, societe, QStringLiteral("ElementArt"), QStringLiteral("Code"));
+    }
+    dao::Recordset *const articles = fourni ? fourni : propre.get();
     auto prixAchat =
         ouvre(etat, societe, QStringLiteral("ElementPrixAchat"), QStringLiteral("ElemPA"));
     auto stock = ouvre(etat, societe, QStringLiteral("ElementStock"), QStringLiteral("CodeElem"));
@@ -198,7 +206,7 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
 
     const bool article =
         (l.Type == QLatin1String("F") || l.Type == QLatin1String("M")) &&
-        ChercheServeur(etat, articles.get(), QStringLiteral("="), {Variant(l.CodeElem)});
+        ChercheServeur(etat, articles, QStringLiteral("="), {Variant(l.CodeElem)});
     if (article) {
         l.Type = texte(*articles, "Type").left(1);
         // Older company files keep equipment articles as "A", a kind no total counts.
@@ -225,7 +233,7 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
         l.Temps = societe.Parametres.TempsMat ? 1 : 0;
     } else if (l.Type == QLatin1String("F")) {
         l.Temps = 0;
-        if (ChercheServeur(etat, articles.get(), QStringLiteral("="), {Variant(l.CodeElem)})) {
+        if (ChercheServeur(etat, articles, QStringLiteral("="), {Variant(l.CodeElem)})) {
             const Variant numPA = framework::ValeurChamp(*articles, Variant("NumPA"));
             if (runtime::CDbl(numPA) != 0 &&
                 ChercheServeur(etat, prixAchat.get(), QStringLiteral("="),
@@ -236,7 +244,7 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
     l.Avt = 100;
     l.NonEdit = false;
     l.Variante = false;
-    framework::FermeTable(articles);
+    framework::FermeTable(propre);
     framework::FermeTable(prixAchat);
     framework::FermeTable(stock);
     return 0;
@@ -244,11 +252,11 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
 
 QString IntegreArticlesIntervention(EtatServeur &etat, const Societe &societe,
                                     const ArticlesFacture &facture, LigneDocument &ligne,
-                                    qint32 numLig)
+                                    qint32 numLig, dao::Recordset *articles)
 {
     QString description;
     try {
-        IntegreStockIntervention(etat, societe, facture, ligne);
+        IntegreStockIntervention(etat, societe, facture, ligne, articles);
         return {};
     } catch (const runtime::Error &e) {
         description = e.description();

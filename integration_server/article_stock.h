@@ -33,14 +33,16 @@ struct ArticlesFacture {
 /// is a line on the server's messages and the answer says what failed, ending in "(Err_IA)".
 QString IntegreArticlesIntervention(EtatServeur &etat, const Societe &societe,
                                     const ArticlesFacture &facture, LigneDocument &ligne,
-                                    qint32 numLig);
+                                    qint32 numLig, dao::Recordset *articles = nullptr);
 
 /// Completes `ligne` (its posted price in the company's currency in `Pv`, its purchase price in
 /// `Deb`): from its article when its type is "F" or "M" and the article exists (type, code,
 /// unit), prices, time, supplier, and the intervention's stock for a supply line. Returns 0;
-/// errors reach the caller.
+/// errors reach the caller. `articles` is a recordset on ElementArt the caller has open, or null
+/// (the table is then opened and closed here).
 qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
-                                const ArticlesFacture &facture, LigneDocument &ligne);
+                                const ArticlesFacture &facture, LigneDocument &ligne,
+                                dao::Recordset *articles = nullptr);
 
 /// The line's prices from its posted price `Pv` (company currency) and cost `Pr` (company
 /// currency): `Pv`, `PvEuro`, `PvNet`, `PvNetEuro` rounded to the company's decimals, and `Pr`

@@ -185,8 +185,22 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
             throw Abandon{};
         }
         const quint8 tva = runtime::CByte(Variant(d.Ligne_Tva));
+        // One recordset on the articles serves the account and the article step of this call;
+        // none is kept for the next call: other stations change the articles in between.
+        std::unique_ptr<dao::Recordset> articles;
+        ignoreErreur([&] {
+            if (!societe_.BaseSociete)
+                return;
+            articles = OuvreTableSociete(
+                etat_, *societe_.BaseSociete,
+                {Variant(QStringLiteral("ElementArt")), Variant(qint16(dao::dbOpenTable))});
+            if (articles)
+                articles->SetLockEdits(false);
+        });
         QString compte;
-        LitComptesArticle(etat_, societe_, nullptr, d.Ligne_Code, tva, compte, false);
+        if (articles)
+            LitComptesArticle(etat_, societe_, articles.get(), d.Ligne_Code, tva, compte, false);
+        runtime::Err().Clear();
         if (runtime::Val(compte) == 0)
             compte = d.Ligne_Compte;
 
@@ -228,11 +242,11 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         donnees_.LigneNumerotee = l.Qte != 0 || l.Pv != 0;
         facture_.NumeroIntervention = d.Ligne_Intervention;
 
-        ArticlesFacture articles;
-        articles.FactureIntervention = facture_.FactureIntervention;
-        articles.FactureEuro = facture_.FactureEuro;
-        articles.NumeroIntervention = facture_.NumeroIntervention;
-        articles.MouvementsEcrits = &facture_.MouvementsEcrits;
+        ArticlesFacture facture;
+        facture.FactureIntervention = facture_.FactureIntervention;
+        facture.FactureEuro = facture_.FactureEuro;
+        facture.NumeroIntervention = facture_.NumeroIntervention;
+        facture.MouvementsEcrits = &facture_.MouvementsEcrits;
         // The stock moves and the line are written together or not at all: a refused line
         // must not leave an intervention's exit deleted or its stock moved.
         dao::Workspace &espace = dao::DBEngine().Workspaces(0);
@@ -241,7 +255,9 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         const qint32 ligneCourante = donnees_.LigneCourante;
         espace.BeginTrans();
         try {
-            texte = IntegreArticlesIntervention(etat_, societe_, articles, l, NumLig);
+            texte =
+                IntegreArticlesIntervention(etat_, societe_, facture, l, NumLig, articles.get());
+            framework::FermeTable(articles);
             if (texte.isEmpty()) {
                 facture_.Ligne = l;
                 texte = Traite_PutLigne(facture_.CodeFacture);
@@ -251,6 +267,7 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
             espace.CommitTrans();
             return {};
         } catch (...) {
+            framework::FermeTable(articles);
             try {
                 espace.Rollback();
             } catch (const runtime::Error &) {

@@ -67,6 +67,27 @@ struct PropDef {
     bool ddl = false;
 };
 
+/// The names of a fields collection, looked up without regard to case. Lookups run for every
+/// value a program reads or writes: a small table hashed with ASCII letters folded answers the
+/// names spelled as stored or differing in the case of ASCII letters; the folded names answer
+/// the rest.
+class FieldNames {
+public:
+    explicit FieldNames(const QStringList &names);
+    int find(const QString &name) const;
+
+private:
+    struct Slot {
+        QString name;
+        int position = -1;
+        quint32 hash = 0;
+    };
+    static quint32 quickHash(const QString &name);
+    std::vector<Slot> slots_; // open addressing, a power of two in size
+    QHash<QString, int> byName; // folded names
+    bool foldedUnique_ = true;  // no two names fold alike
+};
+
 /// One table as the engine sees it, built from SQLite's schema and the engine's catalog.
 struct TableSchema {
     QString name;
@@ -75,12 +96,10 @@ struct TableSchema {
     std::vector<IndexDef> indexes;
     int autoIncField = -1;
     bool rowidAlias = false; // an INTEGER PRIMARY KEY column is the row's number
-    QHash<QString, int> byName; // nameKey -> position
+    // The field names, shared by the fields collections of the table's recordsets.
+    std::shared_ptr<const FieldNames> names = std::make_shared<FieldNames>(QStringList());
 
-    int fieldIndex(const QString &name) const
-    {
-        return byName.value(nameKey(name), -1);
-    }
+    int fieldIndex(const QString &name) const { return names->find(name); }
     int indexIndex(const QString &name) const;
 
     // Default values that need no evaluation at each new record (constants); `defaultIsFixed`
@@ -89,6 +108,11 @@ struct TableSchema {
     std::vector<char> defaultIsFixed;
 
     // SQL prepared once per schema.
+    QString quotedName;                // "t"
+    std::vector<QString> quotedFields; // "a", "b", ...
+    QString selectHead;                // SELECT rowid, cols FROM t
+    std::vector<QString> orderForward; // ORDER BY terms by index position + 1 (0: no index)
+    std::vector<QString> orderBackward;
     QString columnList;      // "a","b",...
     QString selectByRowid;   // SELECT rowid, cols FROM t WHERE rowid=?1
     QString insertSql;       // INSERT INTO t (cols) VALUES (?1..)
@@ -150,6 +174,7 @@ public:
     /// catalog or SQLite's own tables is refused (3078).
     Stmt prepareGuarded(const QString &sql);
     /// A statement of the caller's own (a recordset's open cursor), reset at every commit point.
+    /// Statements given back are kept, reset, for the next cursor of the same SQL.
     sqlite3_stmt *prepareCursor(const QString &sql);
     void finalizeCursor(sqlite3_stmt *st);
     /// Changes whenever a cursor may no longer follow the stored rows: a commit point, or a write
@@ -212,6 +237,7 @@ public:
     }
     void forgetTransaction()
     {
+        versionRead_ = false;
         inTxn_ = false;
         inWrite_ = false;
         readTxn_ = false;
@@ -241,6 +267,7 @@ public:
 private:
     Store() = default;
     void closeConnection();
+    void finalizeIdleCursors();
     /// False when tables of the catalog's names are not the engine's catalog.
     bool catalogIsTheEngines();
     void lockFileAcquire();
@@ -265,6 +292,12 @@ private:
     QHash<QString, qint64> highestRowid_;  // the highest row number used here, deleted ones too
     QHash<QString, qint64> groupMaxRowid_; // the table's highest row number in this write group
     std::vector<sqlite3_stmt *> cursors_;
+    struct IdleCursor {
+        QString sql;
+        sqlite3_stmt *st;
+    };
+    std::vector<IdleCursor> idleCursors_; // most recently given back last
+    QHash<sqlite3_stmt *, QString> cursorSql_;
     bool wal_ = false;
     bool wrote_ = false;
     int savepoints_ = 0;
@@ -278,6 +311,9 @@ private:
     QHash<QString, std::vector<sqlite3_stmt *>> stmts_; // several when one is in use further up
     std::map<QString, std::shared_ptr<const TableSchema>> schemas_;
     qint64 schemaVersion_ = -1;
+    // schemaVersion_ was read in the open transaction, and no statement of this connection
+    // changed the schema since: no other process can change it before the transaction ends.
+    bool versionRead_ = false;
     bool catalogChecked_ = false;
     bool hasCatalog_ = false;
     std::map<QString, qint64> counters_;
@@ -420,9 +456,9 @@ struct Field::Impl {
 struct FieldsCollection::Impl {
     std::vector<std::unique_ptr<Field>> items;
     TableDef *table = nullptr;
-    QHash<QString, int> byName;  // folded names
-    QHash<QString, int> byExact; // names as stored: most lookups spell them so
-    int find(const QString &name) const;
+    std::shared_ptr<const detail::FieldNames> names =
+        std::make_shared<detail::FieldNames>(QStringList());
+    int find(const QString &name) const { return names->find(name); }
     void reindex();
 };
 

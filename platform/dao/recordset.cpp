@@ -103,21 +103,16 @@ std::vector<OrderColumn> orderOf(const RecordsetState &s)
     std::vector<OrderColumn> cols;
     if (s.indexNo >= 0) {
         const detail::IndexDef &idx = s.table->indexes[s.indexNo];
-        for (int i = 0; i < idx.fields.size(); ++i)
-            cols.push_back({detail::quoteId(idx.fields[i]), s.table->fieldIndex(idx.fields[i]),
-                            idx.descending[i]});
+        for (int i = 0; i < idx.fields.size(); ++i) {
+            const int col = s.table->fieldIndex(idx.fields[i]);
+            cols.push_back({col >= 0 ? s.table->quotedFields[col] : detail::quoteId(idx.fields[i]),
+                            col, idx.descending[i]});
+        }
     }
     cols.push_back({QStringLiteral("rowid"), -1, false});
     return cols;
 }
 
-QString orderBy(const std::vector<OrderColumn> &cols, bool reverse)
-{
-    QStringList parts;
-    for (const OrderColumn &c : cols)
-        parts << c.sql + ((c.descending != reverse) ? QStringLiteral(" DESC") : QString());
-    return parts.join(QLatin1Char(','));
-}
 
 /// Rows after (or before) the current key in the recordset's order. NULL keys sort first, as
 /// they do in SQLite's ascending order.
@@ -192,13 +187,19 @@ void loadRow(RecordsetState &s, Stmt &st)
 
 QString selectSql(const RecordsetState &s, const QString &where, bool reverse, bool limit)
 {
-    QString sql = QStringLiteral("SELECT rowid,%1 FROM %2").arg(s.table->columnList,
-                                                               detail::quoteId(s.table->name));
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    sql += QStringLiteral(" ORDER BY ") + orderBy(orderOf(s), reverse);
+    const detail::TableSchema &t = *s.table;
+    const QString &order = (reverse ? t.orderBackward : t.orderForward)[size_t(s.indexNo + 1)];
+    QString sql;
+    sql.reserve(t.selectHead.size() + where.size() + order.size() + 30);
+    sql += t.selectHead;
+    if (!where.isEmpty()) {
+        sql += QLatin1String(" WHERE ");
+        sql += where;
+    }
+    sql += QLatin1String(" ORDER BY ");
+    sql += order;
     if (limit)
-        sql += QStringLiteral(" LIMIT 1");
+        sql += QLatin1String(" LIMIT 1");
     return sql;
 }
 
@@ -554,7 +555,7 @@ void Recordset::Seek(const QString &comparison, const std::vector<Variant> &keys
         loose.size = 0; // a longer key simply finds nothing
         values.push_back(detail::coerce(keys[i], loose));
         types.push_back(f.type);
-        names << detail::quoteId(f.name);
+        names << s->table->quotedFields[col];
     }
     QString where;
     std::vector<Variant> params;
@@ -751,12 +752,12 @@ void Recordset::Update(int, bool)
         for (size_t i = 0; i < fields.size(); ++i)
             if (i < s->dirty.size() && s->dirty[i]) {
                 changed.push_back(int(i));
-                sets << QStringLiteral("%1=?%2").arg(detail::quoteId(fields[i].name),
-                                                     QString::number(changed.size()));
+                sets << s->table->quotedFields[i] + QLatin1Char('=') + QLatin1Char('?') +
+                            QString::number(changed.size());
             }
         if (!changed.empty()) {
             Stmt st = store.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
-                                        .arg(detail::quoteId(s->table->name), sets.join(','),
+                                        .arg(s->table->quotedName, sets.join(','),
                                              QString::number(changed.size() + 1)));
             for (size_t k = 0; k < changed.size(); ++k)
                 st.bind(int(k) + 1, s->buffer[changed[k]], fields[changed[k]].type);
@@ -764,7 +765,7 @@ void Recordset::Update(int, bool)
             st.step();
         } else {
             Stmt st = store.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?1")
-                                        .arg(detail::quoteId(s->table->name)));
+                                        .arg(s->table->quotedName));
             st.bindInt(1, s->editRowid);
             if (!st.step())
                 raise(3167);

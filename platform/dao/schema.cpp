@@ -202,7 +202,11 @@ void buildFields(RecordsetState &s)
             fi.props = attachedOwner(s.db, s.table->name, s.table->fields[col].name);
         impl.items.push_back(std::move(f));
     }
-    impl.reindex();
+    // A table-type recordset shows the table's fields as they are: their names are the table's.
+    if (s.table && s.tableColumn.empty() && s.defs.size() == s.table->fields.size())
+        impl.names = s.table->names;
+    else
+        impl.reindex();
 }
 
 } // namespace detail
@@ -404,20 +408,11 @@ FieldsCollection::~FieldsCollection() = default;
 
 void FieldsCollection::Impl::reindex()
 {
-    byName.clear();
-    byExact.clear();
-    for (size_t i = 0; i < items.size(); ++i) {
-        byName.insert(detail::nameKey(items[i]->Name()), int(i));
-        byExact.insert(items[i]->Name(), int(i));
-    }
-}
-
-int FieldsCollection::Impl::find(const QString &name) const
-{
-    const auto exact = byExact.constFind(name);
-    if (exact != byExact.constEnd())
-        return *exact;
-    return byName.value(detail::nameKey(name), -1);
+    QStringList list;
+    list.reserve(qsizetype(items.size()));
+    for (const auto &item : items)
+        list << item->Name();
+    names = std::make_shared<detail::FieldNames>(list);
 }
 
 int FieldsCollection::Count() const

@@ -159,6 +159,79 @@ void raise(int number, const QString &detail)
     runtime::Raise(number, detail);
 }
 
+namespace {
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+/// Same text but for the case of ASCII letters: such names fold alike.
+bool sameButAsciiCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QChar *p = a.constData();
+    const QChar *q = b.constData();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t c = p[i].unicode(), d = q[i].unicode();
+        if (c != d && (c >= 0x80 || asciiLower(c) != asciiLower(d)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FieldNames::FieldNames(const QStringList &names)
+{
+    size_t size = 8;
+    while (size < size_t(names.size()) * 2)
+        size *= 2;
+    slots_.resize(size);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names[i];
+        const QString key = nameKey(name);
+        if (byName.contains(key))
+            foldedUnique_ = false;
+        byName.insert(key, int(i));
+        const quint32 hash = quickHash(name);
+        size_t at = hash & (size - 1);
+        // A repeated name keeps its last position, as the folded names do.
+        while (slots_[at].position >= 0 && slots_[at].name != name)
+            at = (at + 1) & (size - 1);
+        slots_[at] = {name, int(i), hash};
+    }
+}
+
+quint32 FieldNames::quickHash(const QString &name)
+{
+    quint32 h = 2166136261u;
+    const QChar *p = name.constData();
+    for (qsizetype i = 0; i < name.size(); ++i)
+        h = (h ^ asciiLower(p[i].unicode())) * 16777619u;
+    return h;
+}
+
+int FieldNames::find(const QString &name) const
+{
+    const quint32 hash = quickHash(name);
+    const size_t mask = slots_.size() - 1;
+    int caseOnly = -1;
+    for (size_t at = hash & mask; slots_[at].position >= 0; at = (at + 1) & mask) {
+        const Slot &slot = slots_[at];
+        if (slot.hash != hash)
+            continue;
+        if (slot.name == name)
+            return slot.position;
+        if (caseOnly < 0 && sameButAsciiCase(slot.name, name))
+            caseOnly = slot.position;
+    }
+    if (caseOnly >= 0 && foldedUnique_)
+        return caseOnly;
+    return byName.value(nameKey(name), -1);
+}
+
 int TableSchema::indexIndex(const QString &name) const
 {
     for (size_t i = 0; i < indexes.size(); ++i)
@@ -327,6 +400,7 @@ Store::~Store()
         for (sqlite3_stmt *st : list)
             sqlite3_finalize(st);
     stmts_.clear();
+    finalizeIdleCursors();
     try {
         leaveSelfContained();
     } catch (const runtime::Error &) {
@@ -407,6 +481,7 @@ bool Store::catalogIsTheEngines()
 
 void Store::closeConnection()
 {
+    finalizeIdleCursors();
     for (const auto &list : std::as_const(stmts_))
         for (sqlite3_stmt *st : list)
             sqlite3_finalize(st);
@@ -512,6 +587,7 @@ int Store::authorize(void *store, int action, const char *a, const char *, const
 Stmt Store::prepareGuarded(const QString &sql)
 {
     beginRead();
+    versionRead_ = false; // the caller's own statement may change the schema
     guardCatalog_ = true;
     refusedTable_.clear();
     try {
@@ -526,14 +602,32 @@ Stmt Store::prepareGuarded(const QString &sql)
     }
 }
 
+namespace {
+
+/// Cursor statements kept for reuse once their recordsets give them back.
+constexpr size_t IdleCursorLimit = 32;
+
+} // namespace
+
 sqlite3_stmt *Store::prepareCursor(const QString &sql)
 {
     beginRead();
     sqlite3_stmt *st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), 0, &st, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc);
+    for (auto it = idleCursors_.rbegin(); it != idleCursors_.rend(); ++it)
+        if (it->sql == sql) {
+            st = it->st;
+            cursorSql_.insert(st, std::move(it->sql));
+            idleCursors_.erase(std::next(it).base());
+            break;
+        }
+    if (!st) {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        cursorSql_.insert(st, sql);
+    }
     cursors_.push_back(st);
     return st;
 }
@@ -541,7 +635,27 @@ sqlite3_stmt *Store::prepareCursor(const QString &sql)
 void Store::finalizeCursor(sqlite3_stmt *st)
 {
     cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), st), cursors_.end());
-    sqlite3_finalize(st);
+    auto it = cursorSql_.find(st);
+    if (it == cursorSql_.end() || !db_) {
+        sqlite3_finalize(st);
+        return;
+    }
+    // Reset, it holds no lock and no snapshot; the next cursor of the same SQL takes it as it is.
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    idleCursors_.push_back({std::move(*it), st});
+    cursorSql_.erase(it);
+    if (idleCursors_.size() > IdleCursorLimit) {
+        sqlite3_finalize(idleCursors_.front().st);
+        idleCursors_.erase(idleCursors_.begin());
+    }
+}
+
+void Store::finalizeIdleCursors()
+{
+    for (const IdleCursor &c : idleCursors_)
+        sqlite3_finalize(c.st);
+    idleCursors_.clear();
 }
 
 qint64 Store::nextRowid(const TableSchema &t)
@@ -590,6 +704,7 @@ void Store::beginRead()
     }
     if (sqlite3_get_autocommit(db_) == 0)
         return; // a transaction begun by hand (a savepoint) is already there
+    versionRead_ = false;
     if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return; // reads then run one statement at a time
     inTxn_ = true;
@@ -604,6 +719,7 @@ void Store::exec(const QString &sql)
     for (sqlite3_stmt *st : cursors_)
         sqlite3_reset(st);
     ++generation_;
+    versionRead_ = false;
     char *msg = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg);
     sqlite3_free(msg);
@@ -672,6 +788,7 @@ void Store::beginWrite()
     sqlite3_busy_timeout(db_, DBEngine().LockWait());
     counters_.clear(); // another process may have added records since the last group
     groupMaxRowid_.clear();
+    versionRead_ = false;
     const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -728,6 +845,7 @@ void Store::commitPending()
     for (sqlite3_stmt *st : cursors_)
         sqlite3_reset(st);
     ++generation_;
+    versionRead_ = false;
     sqlite3_busy_timeout(db_, DBEngine().LockWait());
     const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -838,6 +956,7 @@ qint64 Store::schemaVersion()
 
 void Store::schemaChanged()
 {
+    versionRead_ = false;
     ++generation_;
     schemas_.clear();
     schemaVersion_ = -1;
@@ -890,11 +1009,15 @@ std::shared_ptr<const TableSchema> Store::table(const QString &name)
 
 std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
 {
-    const qint64 version = schemaVersion();
-    if (version != schemaVersion_) {
-        schemas_.clear();
-        schemaVersion_ = version;
-        catalogChecked_ = false;
+    beginRead();
+    if (!versionRead_ || !inTxn_) {
+        const qint64 version = schemaVersion();
+        if (version != schemaVersion_) {
+            schemas_.clear();
+            schemaVersion_ = version;
+            catalogChecked_ = false;
+        }
+        versionRead_ = inTxn_;
     }
     const QString key = nameKey(name);
     if (auto it = schemas_.find(key); it != schemas_.end())
@@ -960,8 +1083,11 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
                 }
         }
     }
+    QStringList names;
+    for (const FieldDef &f : t->fields)
+        names << f.name;
+    t->names = std::make_shared<FieldNames>(names);
     for (size_t i = 0; i < t->fields.size(); ++i) {
-        t->byName.insert(nameKey(t->fields[i].name), int(i));
         if (t->fields[i].attributes & dbAutoIncrField)
             t->autoIncField = int(i);
     }
@@ -1040,7 +1166,26 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
         sets << QStringLiteral("%1=?%2").arg(quoteId(t->fields[i].name), QString::number(i + 1));
     }
     const QString q = quoteId(actual);
+    t->quotedName = q;
+    t->quotedFields.assign(cols.begin(), cols.end());
     t->columnList = cols.join(QLatin1Char(','));
+    t->selectHead = QStringLiteral("SELECT rowid,%1 FROM %2").arg(t->columnList, q);
+    // The order of a walk on each index, the row number last: rows of equal keys keep one order.
+    for (int i = -1; i < int(t->indexes.size()); ++i) {
+        QStringList forward, backward;
+        if (i >= 0) {
+            const IndexDef &idx = t->indexes[i];
+            for (int k = 0; k < idx.fields.size(); ++k) {
+                const QString name = quoteId(idx.fields[k]);
+                forward << (idx.descending[k] ? name + QStringLiteral(" DESC") : name);
+                backward << (idx.descending[k] ? name : name + QStringLiteral(" DESC"));
+            }
+        }
+        forward << QStringLiteral("rowid");
+        backward << QStringLiteral("rowid DESC");
+        t->orderForward.push_back(forward.join(QLatin1Char(',')));
+        t->orderBackward.push_back(backward.join(QLatin1Char(',')));
+    }
     t->selectByRowid =
         QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid=?1").arg(t->columnList, q);
     // A deleted record's number is never given again, so a bookmark never lands on another record.

@@ -173,3 +173,87 @@ TEST_F(RecordsetTest, EditChangesTheStoredRecord)
 }
 
 } // namespace
+
+TEST_F(RecordsetTest, RecordsetsOfOneTableWalkOnTheirOwnAsOthersOpenAndClose)
+{
+    auto first = db->OpenRecordset("Ligne");
+    first->MoveNext();
+    {
+        auto second = db->OpenRecordset("Ligne");
+        second->MoveNext();
+        second->MoveNext();
+        EXPECT_EQ(second->Fields("Libelle").Value().asString(), "c1");
+    }
+    // A recordset opened after another closed starts at the first record, with no trace of it.
+    auto third = db->OpenRecordset("Ligne");
+    EXPECT_EQ(walk(*third), QStringList({"b2", "a1", "c1", "b1", "a3"}));
+    EXPECT_EQ(walk(*first), QStringList({"a1", "c1", "b1", "a3"}));
+    third->SetIndex("CodeNumLig");
+    third->Seek(">=", {"B"});
+    auto fourth = db->OpenRecordset("Ligne");
+    fourth->SetIndex("CodeNumLig");
+    fourth->Seek(">=", {"C"});
+    third->Close();
+    EXPECT_EQ(walk(*fourth), QStringList({"c1"}));
+}
+
+TEST_F(RecordsetTest, ATableDroppedAndMadeAgainIsReadAfresh)
+{
+    db->OpenRecordset("Ligne")->MoveNext();
+    db->TableDefs().Delete("Ligne");
+    createTable(*db, "Ligne",
+                {{"Code", dbText, 8, true}, {"NumLig", dbInteger, 0, true},
+                 {"Libelle", dbText, 20}});
+    EXPECT_TRUE(db->OpenRecordset("Ligne")->EOF());
+    {
+        auto rs = db->OpenRecordset("Ligne");
+        rs->AddNew();
+        rs->Fields("Code").SetValue(QStringLiteral("Z"));
+        rs->Fields("NumLig").SetValue(1);
+        rs->Fields("Libelle").SetValue(QStringLiteral("z1"));
+        rs->Update();
+    }
+    EXPECT_EQ(walk(*db->OpenRecordset("Ligne")), QStringList({"z1"}));
+    // A field added to the table shows in the next recordset.
+    TableDef &def = db->TableDefs()("Ligne");
+    def.Fields().Append(def.CreateField("Prix", dbDouble));
+    auto wider = db->OpenRecordset("Ligne");
+    EXPECT_EQ(wider->Fields().Count(), 4);
+    EXPECT_TRUE(wider->Fields("prix").Value().isNull());
+}
+
+TEST_F(RecordsetTest, FieldsAreFoundByNameWithoutRegardToCase)
+{
+    createTable(*db, "Tarif", {{"Qté", dbDouble}, {"PrixÉco", dbDouble}, {"Code", dbText, 8}});
+    {
+        auto rs = db->OpenRecordset("Tarif");
+        rs->AddNew();
+        rs->Fields("Qté").SetValue(2.5);
+        rs->Fields("PrixÉco").SetValue(7.0);
+        rs->Fields("Code").SetValue("T1");
+        rs->Update();
+    }
+    struct Case {
+        const char *name;
+        int ordinal; // -1: no such field
+    };
+    const std::vector<Case> cases = {
+        {"Qté", 0},     {"QTÉ", 0},  {"qTé", 0},   {"prixéco", 1}, {"PRIXÉCO", 1},
+        {"Code", 2},    {"cODE", 2}, {"Cod", -1},  {"Codes", -1},  {"Qte", -1},
+        {"", -1},
+    };
+    auto table = db->OpenRecordset("Tarif");
+    auto dynaset = db->OpenRecordset("SELECT Code AS Num, Qté, PrixÉco FROM Tarif", dbOpenDynaset);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(table->Fields().Contains(name), c.ordinal >= 0);
+        if (c.ordinal >= 0)
+            EXPECT_EQ(table->Fields(name).Name(), table->Fields(c.ordinal).Name());
+        else
+            EXPECT_EQ(errorOf([&] { table->Fields(name); }), 3265);
+    }
+    EXPECT_EQ(dynaset->Fields("num").Value().asString(), "T1");
+    EXPECT_EQ(dynaset->Fields("qtÉ").Value().asDouble(), 2.5);
+    EXPECT_FALSE(dynaset->Fields().Contains("Code"));
+}

@@ -217,6 +217,32 @@ TEST_F(SharingTest, WriteBlockedByAnotherProcessRaisesTheLockError)
     EXPECT_EQ(db->OpenRecordset("Client")->RecordCount(), 2);
 }
 
+TEST_F(SharingTest, TablesAnotherProcessChangesAreSeenAfterACommitPoint)
+{
+    auto db = open();
+    add(*db, "Moi");
+    EXPECT_EQ(db->OpenRecordset("Client")->Fields().Count(), 1);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Fourn"); }), 3078);
+    DBEngine().Idle(dbFreeLocks);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto other = DBEngine().Workspaces(0).OpenDatabase(path);
+        createTable(*other, "Fourn", {{"Code", dbText, 8}});
+        TableDef &client = other->TableDefs()("Client");
+        client.Fields().Append(client.CreateField("Nom", dbText, 20));
+        other->Close();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(db->OpenRecordset("Fourn")->EOF());
+    auto rs = db->OpenRecordset("Client");
+    EXPECT_EQ(rs->Fields().Count(), 2);
+    EXPECT_TRUE(rs->Fields("nom").Value().isNull());
+}
+
 TEST_F(SharingTest, KilledWriterLeavesEveryCommittedRecord)
 {
     const pid_t child = fork();

@@ -90,6 +90,21 @@ qint16 MiseAJourAvecReprise(EtatServeur &etat, dao::Recordset &rs)
     }
 }
 
+void DebutTransaction(EtatServeur &etat)
+{
+    const double debut = etat.horloge->Secondes();
+    for (;;) {
+        try {
+            dao::DBEngine().Workspaces(0).BeginTrans();
+            return;
+        } catch (const runtime::Error &e) {
+            if (!EstErreurVerrou(e.number()))
+                throw;
+            AttenteVerrou(etat, debut, e.description());
+        }
+    }
+}
+
 qint16 SupprimeEnregistrement(EtatServeur &etat, dao::Recordset &rs, bool silencieux)
 {
     const double debut = etat.horloge->Secondes();

@@ -49,6 +49,11 @@ qint16 MiseAJourAvecReprise(EtatServeur &etat, dao::Recordset &rs);
 /// A lock that outlasts the bound raises ErreurVerrouPersistant.
 qint16 SupprimeEnregistrement(EtatServeur &etat, dao::Recordset &rs, bool silencieux = false);
 
+/// Begins a transaction of workspace 0 (the write lock of every open database taken at once),
+/// retrying lock errors as a save does; a lock that outlasts the bound raises
+/// ErreurVerrouPersistant with no transaction begun. Other errors reach the caller.
+void DebutTransaction(EtatServeur &etat);
+
 /// One pause of PauseVerrou seconds between two tries (freeing read locks while no run of
 /// updates is in progress); true to try again. Once DureeMaxReprise seconds have passed since
 /// `debut` (a time of etat.horloge) raises ErreurVerrouPersistant, naming `description`.

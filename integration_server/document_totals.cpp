@@ -327,12 +327,13 @@ void Totaux::ecrit(bool facture, double revision)
 }
 
 /// Balance, header and footer items: all of them or none.
-template <typename F> void enUneTransaction(F &&f)
+template <typename F> void enUneTransaction(EtatServeur &etat, F &&f)
 {
     dao::Workspace &ws = dao::DBEngine().Workspaces(0);
-    ws.BeginTrans();
+    DebutTransaction(etat);
     try {
         f();
+        ws.CommitTrans();
     } catch (...) {
         try {
             ws.Rollback();
@@ -340,7 +341,6 @@ template <typename F> void enUneTransaction(F &&f)
         }
         throw;
     }
-    ws.CommitTrans();
 }
 
 } // namespace
@@ -529,7 +529,7 @@ bool RecalculeTotauxDocument(EtatServeur &etat, const Societe &societe, TotauxDo
         t.appliquePostesEtTva(forcee);
     }
     if (!vrai(sansEcriture))
-        enUneTransaction([&] { t.ecrit(facture, revision); });
+        enUneTransaction(etat, [&] { t.ecrit(facture, revision); });
     ferme();
     return true;
 }

@@ -253,7 +253,7 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         const QHash<QString, int> mouvements = facture_.MouvementsEcrits;
         const qint32 compteur = donnees_.CompteurNumerotation;
         const qint32 ligneCourante = donnees_.LigneCourante;
-        espace.BeginTrans();
+        DebutTransaction(etat_);
         try {
             texte =
                 IntegreArticlesIntervention(etat_, societe_, facture, l, NumLig, articles.get());

@@ -98,9 +98,24 @@ std::unique_ptr<Database> Workspace::CreateDatabase(const QString &name)
 
 void Workspace::BeginTrans()
 {
-    for (auto &store : detail::Store::all())
-        if (!store->readOnlyConnection() && store->hasWritableOpen())
-            store->savepoint();
+    // A database that cannot begin (its lock is held elsewhere) leaves none of the others in a
+    // transaction, so that the caller may simply try again.
+    std::vector<std::shared_ptr<detail::Store>> begun;
+    try {
+        for (auto &store : detail::Store::all())
+            if (!store->readOnlyConnection() && store->hasWritableOpen()) {
+                store->savepoint();
+                begun.push_back(store);
+            }
+    } catch (...) {
+        for (auto &store : begun) {
+            try {
+                store->rollbackTo();
+            } catch (const runtime::Error &) {
+            }
+        }
+        throw;
+    }
     ++transLevel_;
 }
 

@@ -124,6 +124,36 @@ TEST_F(DatabaseAccessTest, LockReleasedAfterThreeTriesSaves)
     EXPECT_EQ(codes(*open()), QStringList({"F0002"}));
 }
 
+TEST_F(DatabaseAccessTest, ATransactionWaitsForTheLockAndGivesUpAfterTheBound)
+{
+    auto db = open();
+    auto rs = OuvreTableSociete(etat, *db, {Variant("Facture")});
+    OtherWriter other(path);
+    ASSERT_TRUE(other.locked());
+    etat.PauseVerrou = 0.1f;
+    clock.onSleep = [&](int sleeps) {
+        if (sleeps == 2)
+            other.release();
+    };
+    DebutTransaction(etat);
+    EXPECT_EQ(clock.sleeps, 2);
+    addNew(*rs, "F0003");
+    EXPECT_EQ(MiseAJourAvecReprise(etat, *rs), 0);
+    dao::DBEngine().Workspaces(0).CommitTrans();
+    EXPECT_EQ(codes(*db), QStringList({"F0003"}));
+
+    OtherWriter again(path);
+    ASSERT_TRUE(again.locked());
+    clock.onSleep = nullptr;
+    try {
+        DebutTransaction(etat);
+        FAIL() << "no transaction may begin under a lock held for ever";
+    } catch (const runtime::Error &e) {
+        EXPECT_EQ(e.number(), ErreurVerrouPersistant);
+    }
+    EXPECT_THROW(dao::DBEngine().Workspaces(0).CommitTrans(), runtime::Error) << "none is open";
+}
+
 TEST_F(DatabaseAccessTest, LockNeverReleasedGivesUpAfterTheBound)
 {
     auto db = open();

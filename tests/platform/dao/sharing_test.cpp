@@ -11,9 +11,11 @@
 using namespace dao;
 using namespace dao_test;
 
-namespace {
+namespace
+{
 
-class SharingTest : public DaoTest {
+class SharingTest : public DaoTest
+{
 protected:
     void SetUp() override
     {
@@ -127,8 +129,12 @@ TEST_F(SharingTest, OpeningBadFilesRaisesAndLeavesThemAsTheyWere)
         int error;
     };
     const std::vector<Case> cases = {
-        {folder.file("Absent.mdb"), false, 3024}, {text, false, 3343},   {empty, false, 3343},
-        {truncated, false, 3343},                 {readOnly, false, 3051}, {readOnly, true, 0},
+        {folder.file("Absent.mdb"), false, 3024},
+        {text, false, 3343},
+        {empty, false, 3343},
+        {truncated, false, 3343},
+        {readOnly, false, 3051},
+        {readOnly, true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -207,8 +213,21 @@ TEST_F(SharingTest, WriteBlockedByAnotherProcessRaisesTheLockError)
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     DBEngine().SetLockWait(200);
+    auto autre = create2();
     auto db = open();
     EXPECT_EQ(errorOf([&] { add(*db, "Moi"); }), 3218);
+
+    // A transaction cannot begin while one of its databases is locked, and it leaves the
+    // others out of any: rolling back a later transaction undoes its writes to them.
+    Workspace &ws = DBEngine().Workspaces(0);
+    EXPECT_EQ(errorOf([&] { ws.BeginTrans(); }), 3218);
+    EXPECT_EQ(errorOf([&] { ws.CommitTrans(); }), 3034);
+    db->Close();
+    ws.BeginTrans();
+    add(*autre, "Annule");
+    ws.Rollback();
+    EXPECT_EQ(autre->OpenRecordset("Client")->RecordCount(), 0);
+    db = open();
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -32,20 +32,6 @@ double nombre(dao::Recordset &rs, const char *champ)
     return runtime::CDbl(framework::ValeurChamp(rs, Variant(QString::fromLatin1(champ))));
 }
 
-std::unique_ptr<dao::Recordset> ouvre(EtatServeur &etat, const Societe &societe,
-                                      const QString &table, const QString &index)
-{
-    if (!societe.BaseSociete)
-        runtime::Raise(runtime::err::ObjectNotSet);
-    auto rs = OuvreTableSociete(etat, *societe.BaseSociete, {Variant(table)});
-    if (!rs)
-        runtime::Raise(runtime::err::ObjectNotSet);
-    rs->SetLockEdits(false);
-    if (!index.isEmpty())
-        rs->SetIndex(index);
-    return rs;
-}
-
 /// Saves the pending record; a refusal leaves nothing pending and raises its error.
 void enregistre(EtatServeur &etat, dao::Recordset &rs)
 {
@@ -109,7 +95,8 @@ void stockIntervention(EtatServeur &etat, const Societe &societe, const Articles
     }
     framework::FermeTable(sorties);
 
-    auto mouvements = ouvre(etat, societe, QStringLiteral("ElementMvtStock"), QString());
+    auto mouvements =
+        OuvreTableDocument(etat, societe, QStringLiteral("ElementMvtStock"), QString());
     const double quantite = ligne.Qte;
     EcritMouvementStock(etat, societe, articles, stock, *mouvements, code, date, quantite,
                         quantite - supprime, info);
@@ -196,17 +183,18 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
         fourni->SetLockEdits(false);
         fourni->SetIndex(QStringLiteral("Code"));
     } else {
-        propre = ouvre(etat, societe, QStringLiteral("ElementArt"), QStringLiteral("Code"));
+        propre =
+            OuvreTableDocument(etat, societe, QStringLiteral("ElementArt"), QStringLiteral("Code"));
     }
     dao::Recordset *const articles = fourni ? fourni : propre.get();
-    auto prixAchat =
-        ouvre(etat, societe, QStringLiteral("ElementPrixAchat"), QStringLiteral("ElemPA"));
-    auto stock = ouvre(etat, societe, QStringLiteral("ElementStock"), QStringLiteral("CodeElem"));
+    auto prixAchat = OuvreTableDocument(etat, societe, QStringLiteral("ElementPrixAchat"),
+                                        QStringLiteral("ElemPA"));
+    auto stock = OuvreTableDocument(etat, societe, QStringLiteral("ElementStock"),
+                                    QStringLiteral("CodeElem"));
     const int dec = societe.DecPU;
 
-    const bool article =
-        (l.Type == QLatin1String("F") || l.Type == QLatin1String("M")) &&
-        ChercheServeur(etat, articles, QStringLiteral("="), {Variant(l.CodeElem)});
+    const bool article = (l.Type == QLatin1String("F") || l.Type == QLatin1String("M")) &&
+                         ChercheServeur(etat, articles, QStringLiteral("="), {Variant(l.CodeElem)});
     if (article) {
         l.Type = texte(*articles, "Type").left(1);
         // Older company files keep equipment articles as "A", a kind no total counts.

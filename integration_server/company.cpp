@@ -2,6 +2,8 @@
 
 #include "framework/utilities.h"
 #include "integration_server/configuration.h"
+#include "integration_server/database_access.h"
+#include "platform/runtime/errors.h"
 
 namespace integration_server
 {
@@ -27,6 +29,20 @@ void EcritIniSociete(const Societe &societe, const QString &section, const QStri
                      const runtime::Variant &value)
 {
     EcritIniSociete(societe.FichierIniSociete, section, key, value);
+}
+
+std::unique_ptr<dao::Recordset> OuvreTableDocument(EtatServeur &etat, const Societe &societe,
+                                                   const QString &table, const QString &index)
+{
+    if (!societe.BaseSociete)
+        runtime::Raise(runtime::err::ObjectNotSet);
+    auto rs = OuvreTableSociete(etat, *societe.BaseSociete, {runtime::Variant(table)});
+    if (!rs)
+        runtime::Raise(runtime::err::ObjectNotSet);
+    rs->SetLockEdits(false);
+    if (!index.isEmpty())
+        rs->SetIndex(index);
+    return rs;
 }
 
 } // namespace integration_server

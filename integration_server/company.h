@@ -4,6 +4,7 @@
 // currency, its decimals and display formats and the settings the invoice processing reads.
 // Each object holds its own, so one object's company never reaches another's invoice.
 
+#include "integration_server/server_state.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/variant.h"
 
@@ -77,6 +78,13 @@ bool CodeSocieteValide(const QString &code);
 
 /// The display format of numbers with `decimales` decimals: "#,0.00;;#", "#,0;;#" for none.
 QString FormatDecimales(int decimales);
+
+/// A table of the company's database as the processing opens it: through the lock-retry
+/// opening, saves not locking the row while it is edited, on `index` when one is named.
+/// Raises "Objet non défini" without a database or a table.
+std::unique_ptr<dao::Recordset> OuvreTableDocument(EtatServeur &etat, const Societe &societe,
+                                                   const QString &table,
+                                                   const QString &index = QString());
 
 /// A key of the company's INI; "" when missing.
 QString LitIniSociete(const Societe &societe, const QString &section, const QString &key);

@@ -76,19 +76,6 @@ private:
     EtatServeur &etat_;
 };
 
-std::unique_ptr<dao::Recordset> ouvre(EtatServeur &etat, const Societe &societe,
-                                      const QString &table, const QString &index)
-{
-    if (!societe.BaseSociete)
-        runtime::Raise(runtime::err::ObjectNotSet);
-    auto rs = OuvreTableSociete(etat, *societe.BaseSociete, {Variant(table)});
-    if (!rs)
-        runtime::Raise(runtime::err::ObjectNotSet);
-    rs->SetLockEdits(false);
-    rs->SetIndex(index);
-    return rs;
-}
-
 class Totaux
 {
 public:
@@ -499,9 +486,11 @@ bool RecalculeTotauxDocument(EtatServeur &etat, const Societe &societe, TotauxDo
     std::unique_ptr<dao::Recordset> postes;
     {
         TraitementEnCours traitement(etat);
-        entete = ouvre(etat, societe, nom, QStringLiteral("Code"));
-        lignes = ouvre(etat, societe, nom + QStringLiteral("Ligne"), QStringLiteral("CodeNumLig"));
-        postes = ouvre(etat, societe, nom + QStringLiteral("Poste"), QStringLiteral("CodeNumLig"));
+        entete = OuvreTableDocument(etat, societe, nom, QStringLiteral("Code"));
+        lignes = OuvreTableDocument(etat, societe, nom + QStringLiteral("Ligne"),
+                                    QStringLiteral("CodeNumLig"));
+        postes = OuvreTableDocument(etat, societe, nom + QStringLiteral("Poste"),
+                                    QStringLiteral("CodeNumLig"));
     }
     const auto ferme = [&] {
         framework::FermeTable(postes);
@@ -540,9 +529,9 @@ void MajSoldeTiers(EtatServeur &etat, const Societe &societe, const QString &gen
     const bool client = genre == QLatin1String("C");
     std::unique_ptr<dao::Recordset> propre;
     if (!tiers) {
-        propre =
-            ouvre(etat, societe, client ? QStringLiteral("Client") : QStringLiteral("Fournisseur"),
-                  QStringLiteral("Code"));
+        propre = OuvreTableDocument(
+            etat, societe, client ? QStringLiteral("Client") : QStringLiteral("Fournisseur"),
+            QStringLiteral("Code"));
         tiers = propre.get();
     }
     tiers->SetIndex(QStringLiteral("Code"));

@@ -143,13 +143,7 @@ Echeances::Echeances(EtatServeur &etat, Societe &societe, LienFinancierModule &l
 
 std::unique_ptr<dao::Recordset> Echeances::ouvre(const QString &table)
 {
-    if (!societe_.BaseSociete)
-        runtime::Raise(runtime::err::ObjectNotSet);
-    auto rs = OuvreTableSociete(etat_, *societe_.BaseSociete, {Variant(table)});
-    if (!rs)
-        runtime::Raise(runtime::err::ObjectNotSet);
-    rs->SetLockEdits(false);
-    return rs;
+    return OuvreTableDocument(etat_, societe_, table);
 }
 
 QString Echeances::GenereEcheancier(FactureEnCours &facture)

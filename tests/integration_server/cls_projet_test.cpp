@@ -30,17 +30,9 @@ const QString NoCompany = QStringLiteral("Aucun dossier n'est ouvert.");
 
 /// A data folder with Fortem.ini and Plenar V9 company files, and the objects' server state
 /// pointed at it.
-class ClsProjetTest : public ServerTest
+class ClsProjetTest : public DataFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        etat.Arguments = {QStringLiteral("/CH:") + dataFolder()};
-        ini::WritePrivateProfileString(QStringLiteral("ISAM"), QStringLiteral("Pause"),
-                                       QStringLiteral("1"), dataFolder() + "Fortem.ini");
-    }
-
     editions::CompanyFile company(const QString &code, editions::CompanyFileOptions options = {})
     {
         return editions::BuildCompanyFile(dataFolder() + code, editions::Edition::PlenarV9,

@@ -32,17 +32,14 @@ struct TermsLine {
     bool moisEntier;
 };
 
-class DueDatesTest : public server_test::ServerTest
+class DueDatesTest : public server_test::DataFolderTest
 {
 protected:
     std::unique_ptr<integration_server::ClsProjet> objet;
 
     void SetUp() override
     {
-        ServerTest::SetUp();
-        etat.Arguments = {QStringLiteral("/CH:") + dataFolder()};
-        ini::WritePrivateProfileString(QStringLiteral("ISAM"), QStringLiteral("Pause"),
-                                       QStringLiteral("1"), dataFolder() + "Fortem.ini");
+        DataFolderTest::SetUp();
         editions::BuildCompanyFile(dataFolder() + "SOC1", editions::Edition::PlenarV9);
         QString erreur;
         objet = integration_server::ClsProjet::Cree(etat, erreur);

@@ -20,7 +20,7 @@ using Valeurs = std::vector<std::pair<QString, runtime::Variant>>;
 /// A Plenar company "SOC1" (euro rate 6.55957, two decimals everywhere, equipment time counted)
 /// with invoices written row by row, as the header and line steps would have, and an object
 /// that has the company open.
-class InvoiceTest : public ServerTest
+class InvoiceTest : public DataFolderTest
 {
 protected:
     editions::CompanyFile file;
@@ -28,10 +28,7 @@ protected:
 
     void SetUp() override
     {
-        ServerTest::SetUp();
-        etat.Arguments = {QStringLiteral("/CH:") + dataFolder()};
-        ini::WritePrivateProfileString(QStringLiteral("ISAM"), QStringLiteral("Pause"),
-                                       QStringLiteral("1"), dataFolder() + "Fortem.ini");
+        DataFolderTest::SetUp();
         file = editions::BuildCompanyFile(dataFolder() + "SOC1", editions::Edition::PlenarV9);
         db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
         // No financial module: the due dates are written locally only.

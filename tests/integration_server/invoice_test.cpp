@@ -40,17 +40,9 @@ struct Posted {
 /// One row of a table, by column.
 using Row = std::map<QString, Variant>;
 
-class InvoiceTest : public ServerTest
+class InvoiceTest : public DataFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        etat.Arguments = {QStringLiteral("/CH:") + dataFolder()};
-        ini::WritePrivateProfileString(QStringLiteral("ISAM"), QStringLiteral("Pause"),
-                                       QStringLiteral("1"), dataFolder() + "Fortem.ini");
-    }
-
     editions::CompanyFile company(const QString &code = QStringLiteral("SOC1"),
                                   editions::CompanyFileOptions options = {})
     {

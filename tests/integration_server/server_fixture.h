@@ -2,6 +2,7 @@
 
 #include "integration_server/messages.h"
 #include "integration_server/server_state.h"
+#include "platform/ini/private_profile.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,19 @@ protected:
 
     QString programFolder() const { return folder.file(QStringLiteral("Programme/")); }
     QString dataFolder() const { return folder.file(QStringLiteral("Données/")); }
+};
+
+/// A server started on the test's data folder ("/CH:"), whose lock retries pause one second.
+class DataFolderTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        etat.Arguments = {QStringLiteral("/CH:") + dataFolder()};
+        ini::WritePrivateProfileString(QStringLiteral("ISAM"), QStringLiteral("Pause"),
+                                       QStringLiteral("1"), dataFolder() + "Fortem.ini");
+    }
 };
 
 } // namespace server_test

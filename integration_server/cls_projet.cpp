@@ -446,10 +446,22 @@ QString ClsProjet::Traite_RecalculComplet()
             runtime::Raise(runtime::err::ObjectNotSet);
         facture_.TableLignes->SetLockEdits(false);
         facture_.TableLignes->SetIndex(QStringLiteral("CodeNumLig"));
-        PrepareLignesFacture(etat_, societe_, facture_);
-        TotauxDocument totaux;
-        RecalculeTotauxDocument(etat_, societe_, totaux, QStringLiteral("FACCLI"),
-                                facture_.CodeFacture, 1);
+        // The repriced lines and the totals are written together or not at all.
+        dao::Workspace &espace = dao::DBEngine().Workspaces(0);
+        DebutTransaction(etat_);
+        try {
+            PrepareLignesFacture(etat_, societe_, facture_);
+            TotauxDocument totaux;
+            RecalculeTotauxDocument(etat_, societe_, totaux, QStringLiteral("FACCLI"),
+                                    facture_.CodeFacture, 1);
+            espace.CommitTrans();
+        } catch (...) {
+            try {
+                espace.Rollback();
+            } catch (const runtime::Error &) {
+            }
+            throw;
+        }
         const QString echeances = Traite_Echeancier();
         framework::FermeTable(facture_.TableLignes);
         if (!echeances.isEmpty())

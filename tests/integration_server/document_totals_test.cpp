@@ -211,7 +211,7 @@ TEST_F(DocumentTotalsTest, TwoRunsGiveTheSameTotalsAndTheBalanceMovesOnce)
     EXPECT_NEAR(balance(), 1200.5 + 297.9, 1e-9);
 }
 
-TEST_F(DocumentTotalsTest, AFailedHeaderWriteLeavesTheBalanceAsItWas)
+TEST_F(DocumentTotalsTest, AFailedHeaderWriteLeavesTheBalanceAndTheLinesAsTheyWere)
 {
     // The header cannot be saved while its Sujet is Null and required.
     header("F0102", true, {{"Sujet", Variant::null()}});
@@ -223,6 +223,7 @@ TEST_F(DocumentTotalsTest, AFailedHeaderWriteLeavesTheBalanceAsItWas)
               "à jour.(Err_TRC)");
     EXPECT_NEAR(balance(), 1200.5, 1e-9);
     EXPECT_NEAR(head("F0102", "TotalTTC"), 0, 1e-9);
+    EXPECT_NEAR(number(Lignes, "F0102", "Pv", 0), 0, 1e-9) << "the title keeps its old sum";
 
     // The retry counts the invoice once.
     db->TableDefs()(Facture).Fields("Sujet").SetRequired(false);

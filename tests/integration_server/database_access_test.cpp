@@ -145,6 +145,7 @@ TEST_F(DatabaseAccessTest, ATransactionWaitsForTheLockAndGivesUpAfterTheBound)
     OtherWriter again(path);
     ASSERT_TRUE(again.locked());
     clock.onSleep = nullptr;
+    etat.PauseVerrou = 2; // fewer tries to the bound
     try {
         DebutTransaction(etat);
         FAIL() << "no transaction may begin under a lock held for ever";

@@ -440,28 +440,15 @@ QString ClsProjet::Traite_RecalculComplet()
         return refus;
     try {
         framework::FermeTable(facture_.TableLignes);
-        facture_.TableLignes = OuvreTableSociete(etat_, *societe_.BaseSociete,
-                                                 {Variant(QStringLiteral("FactureLigne"))});
-        if (!facture_.TableLignes)
-            runtime::Raise(runtime::err::ObjectNotSet);
-        facture_.TableLignes->SetLockEdits(false);
-        facture_.TableLignes->SetIndex(QStringLiteral("CodeNumLig"));
+        facture_.TableLignes = OuvreTableDocument(etat_, societe_, QStringLiteral("FactureLigne"),
+                                                  QStringLiteral("CodeNumLig"));
         // The repriced lines and the totals are written together or not at all.
-        dao::Workspace &espace = dao::DBEngine().Workspaces(0);
-        DebutTransaction(etat_);
-        try {
+        EnTransaction(etat_, [&] {
             PrepareLignesFacture(etat_, societe_, facture_);
             TotauxDocument totaux;
             RecalculeTotauxDocument(etat_, societe_, totaux, QStringLiteral("FACCLI"),
                                     facture_.CodeFacture, 1);
-            espace.CommitTrans();
-        } catch (...) {
-            try {
-                espace.Rollback();
-            } catch (const runtime::Error &) {
-            }
-            throw;
-        }
+        });
         const QString echeances = Traite_Echeancier();
         framework::FermeTable(facture_.TableLignes);
         if (!echeances.isEmpty())

@@ -9,6 +9,7 @@
 #include "framework/dao_routines.h"
 #include "integration_server/server_state.h"
 #include "platform/dao/dao.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/variant.h"
 
 #include <QString>
@@ -53,6 +54,24 @@ qint16 SupprimeEnregistrement(EtatServeur &etat, dao::Recordset &rs, bool silenc
 /// retrying lock errors as a save does; a lock that outlasts the bound raises
 /// ErreurVerrouPersistant with no transaction begun. Other errors reach the caller.
 void DebutTransaction(EtatServeur &etat);
+
+/// Runs `f` in a transaction begun by DebutTransaction: committed when `f` returns, rolled back
+/// when it (or the commit) throws, the exception passed on.
+template <typename F> void EnTransaction(EtatServeur &etat, F &&f)
+{
+    dao::Workspace &espace = dao::DBEngine().Workspaces(0);
+    DebutTransaction(etat);
+    try {
+        f();
+        espace.CommitTrans();
+    } catch (...) {
+        try {
+            espace.Rollback();
+        } catch (const runtime::Error &) {
+        }
+        throw;
+    }
+}
 
 /// One pause of PauseVerrou seconds between two tries (freeing read locks while no run of
 /// updates is in progress); true to try again. Once DureeMaxReprise seconds have passed since

@@ -313,23 +313,6 @@ void Totaux::ecrit(bool facture, double revision)
                                  QStringLiteral("L'enregistrement n'a pas pu être supprimé."));
 }
 
-/// Balance, header and footer items: all of them or none.
-template <typename F> void enUneTransaction(EtatServeur &etat, F &&f)
-{
-    dao::Workspace &ws = dao::DBEngine().Workspaces(0);
-    DebutTransaction(etat);
-    try {
-        f();
-        ws.CommitTrans();
-    } catch (...) {
-        try {
-            ws.Rollback();
-        } catch (const runtime::Error &) {
-        }
-        throw;
-    }
-}
-
 } // namespace
 
 void AjusteArrondis(double total, std::vector<double> &t, int decimales)
@@ -517,8 +500,9 @@ bool RecalculeTotauxDocument(EtatServeur &etat, const Societe &societe, TotauxDo
         t.litPostes();
         t.appliquePostesEtTva(forcee);
     }
+    // Balance, header and footer items: all of them or none.
     if (!vrai(sansEcriture))
-        enUneTransaction(etat, [&] { t.ecrit(facture, revision); });
+        EnTransaction(etat, [&] { t.ecrit(facture, revision); });
     ferme();
     return true;
 }

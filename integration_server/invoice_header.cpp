@@ -170,10 +170,8 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
     };
     try {
         facture_.TableFacture =
-            OuvreTableSociete(etat_, *societe_.BaseSociete, {Variant(QStringLiteral("Facture"))});
+            OuvreTableDocument(etat_, societe_, QStringLiteral("Facture"), QStringLiteral("Code"));
         dao::Recordset &table = *facture_.TableFacture;
-        table.SetLockEdits(false);
-        table.SetIndex(QStringLiteral("Code"));
         for (int tentative = 0; tentative < TentativesCode && !enregistre; ++tentative) {
             facture_.CodeFacture = runtime::CStr(
                 NouveauCodeDocument(etat_, societe_, table, QStringLiteral("Code"), 8));

@@ -249,29 +249,24 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         facture.MouvementsEcrits = &facture_.MouvementsEcrits;
         // The stock moves and the line are written together or not at all: a refused line
         // must not leave an intervention's exit deleted or its stock moved.
-        dao::Workspace &espace = dao::DBEngine().Workspaces(0);
         const QHash<QString, int> mouvements = facture_.MouvementsEcrits;
         const qint32 compteur = donnees_.CompteurNumerotation;
         const qint32 ligneCourante = donnees_.LigneCourante;
-        DebutTransaction(etat_);
         try {
-            texte =
-                IntegreArticlesIntervention(etat_, societe_, facture, l, NumLig, articles.get());
-            framework::FermeTable(articles);
-            if (texte.isEmpty()) {
-                facture_.Ligne = l;
-                texte = Traite_PutLigne(facture_.CodeFacture);
-            }
-            if (!texte.isEmpty())
-                throw Abandon{};
-            espace.CommitTrans();
+            EnTransaction(etat_, [&] {
+                texte = IntegreArticlesIntervention(etat_, societe_, facture, l, NumLig,
+                                                    articles.get());
+                framework::FermeTable(articles);
+                if (texte.isEmpty()) {
+                    facture_.Ligne = l;
+                    texte = Traite_PutLigne(facture_.CodeFacture);
+                }
+                if (!texte.isEmpty())
+                    throw Abandon{};
+            });
             return {};
         } catch (...) {
             framework::FermeTable(articles);
-            try {
-                espace.Rollback();
-            } catch (const runtime::Error &) {
-            }
             facture_.MouvementsEcrits = mouvements;
             donnees_.CompteurNumerotation = compteur;
             donnees_.LigneCourante = ligneCourante;
@@ -305,12 +300,8 @@ QString ClsProjet::Traite_PutLigne(const QString &CodeFac)
         l.NumBuf = donnees_.LigneCourante;
         l.Numerotation =
             donnees_.LigneNumerotee ? QString::number(donnees_.CompteurNumerotation) : QString();
-        table = OuvreTableSociete(etat_, *societe_.BaseSociete,
-                                  {Variant(QStringLiteral("FactureLigne"))});
-        if (!table)
-            runtime::Raise(runtime::err::ObjectNotSet);
-        table->SetLockEdits(false);
-        table->SetIndex(QStringLiteral("CodeNumLig"));
+        table = OuvreTableDocument(etat_, societe_, QStringLiteral("FactureLigne"),
+                                   QStringLiteral("CodeNumLig"));
         table->AddNew();
         table->Fields("Code").SetValue(facture_.CodeFacture);
         table->Fields("NumLig").SetValue(Variant(donnees_.LigneCourante));

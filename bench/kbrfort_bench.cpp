@@ -19,6 +19,7 @@
 #include "platform/ini/private_profile.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
+#include "tests/support/invoice_company.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,55 +129,6 @@ struct BenchData {
 
 BenchData *data = nullptr;
 
-/// A Plenar V9 company with what an invoice needs: its settings (two decimals, in euro), no
-/// financial link, VAT codes 0 and 1 (20 %), one customer and payment terms of two lines.
-void buildCompany(const QString &code)
-{
-    editions::CompanyFileOptions options;
-    options.rows = false;
-    const editions::CompanyFile file =
-        editions::BuildCompanyFile(data->dataFolder + code, editions::Edition::PlenarV9, options);
-    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
-    const auto add = [&](const char *table,
-                         std::initializer_list<std::pair<const char *, Variant>> values) {
-        auto rs = db->OpenRecordset(QString::fromLatin1(table));
-        rs->AddNew();
-        for (const auto &[name, value] : values)
-            rs->Fields(name).SetValue(value);
-        rs->Update();
-        rs->Close();
-    };
-    add("DefSte", {{"Rs", Variant(QStringLiteral("Bâtiment Martin SARL"))},
-                   {"DossierEuro", Variant(true)},
-                   {"valeurEuro", Variant(6.55957)},
-                   {"DecQte", Variant(quint8(2))},
-                   {"DecPU", Variant(quint8(2))},
-                   {"DecPTot", Variant(quint8(2))}});
-    add("DefSteFinancier", {{"Lien", Variant(false)}});
-    add("TVA", {{"Code", Variant(qint16(0))}, {"Taux", Variant(0.0)}});
-    add("TVA", {{"Code", Variant(qint16(1))}, {"Taux", Variant(20.0)}});
-    add("Client", {{"Code", Variant(QStringLiteral("CLI1"))},
-                   {"Nom", Variant(QStringLiteral("Dupont"))},
-                   {"ModeReg", Variant(QStringLiteral("3070"))},
-                   {"Solde", Variant(0.0)},
-                   {"CA", Variant(0.0)}});
-    add("FinancModeReg", {{"Code", Variant(QStringLiteral("3070"))},
-                          {"Libelle", Variant(QStringLiteral("30 % comptant, 70 % à 30 jours"))}});
-    add("FinancModeRegLig", {{"Code", Variant(QStringLiteral("3070"))},
-                             {"NumLig", Variant(qint16(1))},
-                             {"Pour", Variant(30.0)},
-                             {"ModeP", Variant(QStringLiteral("CHQ"))},
-                             {"NJ", Variant(qint16(0))},
-                             {"Typep", Variant(QStringLiteral("C"))}});
-    add("FinancModeRegLig", {{"Code", Variant(QStringLiteral("3070"))},
-                             {"NumLig", Variant(qint16(2))},
-                             {"Pour", Variant(70.0)},
-                             {"ModeP", Variant(QStringLiteral("VIR"))},
-                             {"NJ", Variant(qint16(30))},
-                             {"Typep", Variant(QStringLiteral("N"))}});
-    db->Close();
-}
-
 bool waitForName(const QDBusConnection &bus, const QString &name)
 {
     QDeadlineTimer deadline(30000);
@@ -200,7 +152,7 @@ void prepare()
     ini::WritePrivateProfileString(QStringLiteral("ISAM"), QStringLiteral("Pause"),
                                    QStringLiteral("0.05"), data->dataFolder + "Fortem.ini");
     for (const char *code : {"BUS", "CLASSE", "MOTEUR"})
-        buildCompany(QString::fromLatin1(code));
+        testing_support::BuildInvoiceCompany(data->dataFolder + QString::fromLatin1(code));
 
     data->daemon.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--session"), QStringLiteral("--nofork"),

@@ -8,6 +8,7 @@
 #include "platform/ini/private_profile.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
+#include "support/invoice_company.h"
 #include "support/private_bus.h"
 #include "support/temp_folder.h"
 #include "task_table.h"
@@ -186,7 +187,7 @@ protected:
             ASSERT_TRUE(id.open(QIODevice::WriteOnly));
             id.write(name.toLatin1() + "\r\n");
         }
-        database = buildCompany();
+        database = testing_support::BuildInvoiceCompany(dataFolder() + "LOAD").database;
     }
 
     void TearDown() override
@@ -203,56 +204,6 @@ protected:
     QString systemFolder(int station) const
     {
         return folder.file(QStringLiteral("Systeme%1/").arg(station + 1));
-    }
-
-    /// One customer, VAT codes 0 and 1 (20 %), payment terms of two lines (30 % at once, 70 %
-    /// at 30 days), two decimals, no financial link.
-    QString buildCompany()
-    {
-        editions::CompanyFileOptions options;
-        options.rows = false;
-        const editions::CompanyFile file =
-            editions::BuildCompanyFile(dataFolder() + "LOAD", editions::Edition::PlenarV9, options);
-        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
-        const auto add = [&](const char *table,
-                             std::initializer_list<std::pair<const char *, Variant>> values) {
-            auto rs = db->OpenRecordset(QString::fromLatin1(table));
-            rs->AddNew();
-            for (const auto &[name, value] : values)
-                rs->Fields(name).SetValue(value);
-            rs->Update();
-            rs->Close();
-        };
-        add("DefSte", {{"Rs", Variant("Bâtiment Martin SARL")},
-                       {"DossierEuro", Variant(true)},
-                       {"valeurEuro", Variant(6.55957)},
-                       {"DecQte", Variant(quint8(2))},
-                       {"DecPU", Variant(quint8(2))},
-                       {"DecPTot", Variant(quint8(2))}});
-        add("DefSteFinancier", {{"Lien", Variant(false)}});
-        add("TVA", {{"Code", Variant(qint16(0))}, {"Taux", Variant(0.0)}});
-        add("TVA", {{"Code", Variant(qint16(1))}, {"Taux", Variant(20.0)}});
-        add("Client", {{"Code", Variant("CLI1")},
-                       {"Nom", Variant("Dupont")},
-                       {"ModeReg", Variant("3070")},
-                       {"Solde", Variant(0.0)},
-                       {"CA", Variant(0.0)}});
-        add("FinancModeReg", {{"Code", Variant("3070")}, {"Libelle", Variant("30/70")}});
-        add("FinancModeRegLig", {{"Code", Variant("3070")},
-                                 {"NumLig", Variant(qint16(1))},
-                                 {"Pour", Variant(30.0)},
-                                 {"ModeP", Variant("CHQ")},
-                                 {"NJ", Variant(qint16(0))},
-                                 {"Typep", Variant("C")}});
-        add("FinancModeRegLig", {{"Code", Variant("3070")},
-                                 {"NumLig", Variant(qint16(2))},
-                                 {"Pour", Variant(70.0)},
-                                 {"ModeP", Variant("VIR")},
-                                 {"NJ", Variant(qint16(30))},
-                                 {"Typep", Variant("N")},
-                                 {"MoisEntier", Variant(false)}});
-        db->Close();
-        return file.database;
     }
 
     /// Starts station s's server alone on its own bus and waits until it serves.

@@ -3,10 +3,9 @@
 #include "due_dates_fixture.h"
 
 #include "integration_server/financial_link.h"
+#include "recording_module.h"
 #include "support/private_bus.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 using namespace integration_server;
@@ -15,13 +14,11 @@ using testing_support::PrivateBus;
 namespace
 {
 
-const QString kModule = QStringLiteral("ORVLFINE.ClsProjet");
-
 class DueDatesOnTheBus : public due_dates_test::DueDatesTest
 {
 protected:
     PrivateBus bus;
-    QProcess stub;
+    server_test::RecordingModule module{folder.file(QStringLiteral("calls.log"))};
 
     void SetUp() override
     {
@@ -46,36 +43,15 @@ protected:
         objet->LienFinancier = lien;
     }
 
-    QString logFile() const { return folder.file(QStringLiteral("calls.log")); }
-
-    void startModule(const QStringList &options = {})
-    {
-        QFile::remove(logFile());
-        stub.start(QStringLiteral(FAKE_FINANCIAL_MODULE),
-                   QStringList{QStringLiteral("--log"), logFile()} + options);
-        ASSERT_TRUE(stub.waitForStarted(5000));
-        ASSERT_TRUE(PrivateBus::WaitForName(QDBusConnection::sessionBus(), kModule, true));
-    }
-
-    void stopModule()
-    {
-        if (stub.state() == QProcess::NotRunning)
-            return;
-        stub.kill();
-        stub.waitForFinished(5000);
-        PrivateBus::WaitForName(QDBusConnection::sessionBus(), kModule, false);
-    }
+    void startModule(const QStringList &options = {}) { module.start(options); }
+    void stopModule() { module.stop(); }
 
     /// The calls logged whose member matches `members`, in order.
     QStringList calls(const QString &members) const
     {
-        QFile f(logFile());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
         const QRegularExpression wanted(QStringLiteral("^(") + members + QStringLiteral(")\\("));
         QStringList out;
-        for (const QString &line :
-             QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString &line : module.calls())
             if (wanted.match(line).hasMatch())
                 out << line;
         return out;

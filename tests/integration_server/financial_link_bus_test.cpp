@@ -1,10 +1,9 @@
 #include "integration_server/financial_link.h"
 
 #include "platform/dao/dao_fixture.h"
+#include "recording_module.h"
 #include "support/private_bus.h"
 
-#include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -15,15 +14,12 @@ using testing_support::PrivateBus;
 namespace
 {
 
-const QString kModule = QStringLiteral("ORVLFINE.ClsProjet");
-
 /// The link through the session bus to the recording stand-in module, started by the test.
 class FinancialLinkOnTheBus : public dao_test::DaoTest
 {
 protected:
     PrivateBus bus;
-    QProcess stub;
-    QString logFile = folder.file(QStringLiteral("calls.log"));
+    server_test::RecordingModule module{folder.file(QStringLiteral("calls.log"))};
     std::unique_ptr<dao::Database> db;
     LienFinancierModule link{integration_server::SessionBusClasses()};
 
@@ -47,27 +43,11 @@ protected:
     void TearDown() override
     {
         link.LibereModuleFinancier();
-        if (stub.state() != QProcess::NotRunning) {
-            stub.kill();
-            stub.waitForFinished(5000);
-        }
+        module.stop();
     }
 
-    void StartModule(const QStringList &options = {})
-    {
-        stub.start(QStringLiteral(FAKE_FINANCIAL_MODULE),
-                   QStringList{QStringLiteral("--log"), logFile} + options);
-        ASSERT_TRUE(stub.waitForStarted(5000));
-        ASSERT_TRUE(PrivateBus::WaitForName(QDBusConnection::sessionBus(), kModule, true));
-    }
-
-    QStringList Calls() const
-    {
-        QFile f(logFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    void StartModule(const QStringList &options = {}) { module.start(options); }
+    QStringList Calls() const { return module.calls(); }
 };
 
 } // namespace

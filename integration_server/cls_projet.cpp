@@ -27,15 +27,6 @@ namespace
 
 const char *const TagOuverture = "(Err_FL)";
 
-/// Runs `f`, ignoring a run-time error: the statement's value keeps what it held.
-template <typename F> void ignoreErreur(F &&f)
-{
-    try {
-        f();
-    } catch (const runtime::Error &) {
-    }
-}
-
 QString texteCodeInvalide()
 {
     return QStringLiteral("Le code du dossier doit être de 1 à 8 lettres, chiffres, \"-\" ou "
@@ -251,7 +242,7 @@ void ClsProjet::AppClient_Ouvre_Societe()
 void ClsProjet::echecOuverture()
 {
     lacheSociete();
-    ignoreErreur([this] {
+    runtime::IgnoreError([this] {
         EcritIniPrincipal(etat_, QStringLiteral("Poste : ") + etat_.CodePoste,
                           QStringLiteral("DerSoc"), QStringLiteral("-"));
     });
@@ -287,13 +278,13 @@ void ClsProjet::ChargeParametresSociete()
         return;
     std::unique_ptr<dao::Recordset> defSte;
     std::unique_ptr<dao::Recordset> compta;
-    ignoreErreur([&] {
+    runtime::IgnoreError([&] {
         defSte =
             OuvreTableSociete(etat_, *societe_.BaseSociete, {Variant(QStringLiteral("DefSte"))});
         if (defSte)
             defSte->SetLockEdits(false);
     });
-    ignoreErreur([&] {
+    runtime::IgnoreError([&] {
         compta = OuvreTableSociete(etat_, *societe_.BaseSociete,
                                    {Variant(QStringLiteral("DefSteCompta"))});
         if (compta)
@@ -308,13 +299,13 @@ void ClsProjet::ChargeParametresSociete()
     dao::Recordset *d = defSte.get();
     dao::Recordset *c = compta.get();
     const auto dbl = [&](double &cible, const char *nom) {
-        ignoreErreur([&] { cible = runtime::CDbl(champ(d, QString::fromLatin1(nom))); });
+        runtime::IgnoreError([&] { cible = runtime::CDbl(champ(d, QString::fromLatin1(nom))); });
     };
     const auto boo = [&](bool &cible, const char *nom) {
-        ignoreErreur([&] { cible = runtime::CBool(champ(d, QString::fromLatin1(nom))); });
+        runtime::IgnoreError([&] { cible = runtime::CBool(champ(d, QString::fromLatin1(nom))); });
     };
 
-    ignoreErreur([&] {
+    runtime::IgnoreError([&] {
         const QString rs = runtime::CStr(champ(d, QStringLiteral("RS")));
         if (rs != societe_.RaisonSociale)
             societe_.RaisonSociale = rs;
@@ -325,13 +316,13 @@ void ClsProjet::ChargeParametresSociete()
     dbl(p.FgMO, "FgMO");
     dbl(p.FgMat, "FgMat");
     dbl(p.Ben, "Ben");
-    ignoreErreur([&] { p.TauxEuro = ValeurEuro(etat_); });
+    runtime::IgnoreError([&] { p.TauxEuro = ValeurEuro(etat_); });
     dbl(p.RG, "RG");
     boo(p.DossierEuro, "DossierEuro");
     societe_.CodeMonnaie = p.DossierEuro ? QStringLiteral("E") : QStringLiteral("F");
-    ignoreErreur([&] { societe_.TauxEuro = ValeurEuro(etat_); });
+    runtime::IgnoreError([&] { societe_.TauxEuro = ValeurEuro(etat_); });
     p.Entier8 = 8;
-    ignoreErreur([&] {
+    runtime::IgnoreError([&] {
         p.ModeCalcPVOuv = runtime::CStr(champ(d, QStringLiteral("ModeCalcPVOuv"))).left(1);
     });
     p.Entier0 = 0;
@@ -341,7 +332,7 @@ void ClsProjet::ChargeParametresSociete()
     boo(p.TempsMat, "TempsMat");
     const char *const comptes[] = {"CompteF", "CompteMO", "CompteMat"};
     for (int i = 0; i < 3; ++i)
-        ignoreErreur([&] {
+        runtime::IgnoreError([&] {
             p.Comptes[i] = runtime::CStr(champ(c, QString::fromLatin1(comptes[i]))).left(9);
         });
     p.Comptes[3] = QString::fromLatin1(CompteVenteDefaut);
@@ -371,7 +362,7 @@ void ClsProjet::ChargeParametresSociete()
     boo(p.StockFacture, "StockFacture");
 
     const auto decimales = [&](quint8 &dec, QString &format, const char *nom) {
-        ignoreErreur([&] { dec = runtime::CByte(champ(d, QString::fromLatin1(nom))); });
+        runtime::IgnoreError([&] { dec = runtime::CByte(champ(d, QString::fromLatin1(nom))); });
         format = FormatDecimales(dec);
     };
     decimales(societe_.DecQte, societe_.FormatQte, "DecQte");

@@ -25,14 +25,6 @@ const QString FormatTauxDefaut = QStringLiteral("0.00;;#");
 struct Abandon {
 };
 
-template <typename F> void ignoreErreur(F &&f)
-{
-    try {
-        f();
-    } catch (const runtime::Error &) {
-    }
-}
-
 QString texteIndisponible()
 {
     return QStringLiteral("Le serveur est actuellement indisponible.@Veillez retenter ce "
@@ -64,7 +56,7 @@ void ChargeTableTva(EtatServeur &etat, const Societe &societe, QString &formatTa
                     QString &listeTva)
 {
     std::unique_ptr<dao::Recordset> tva;
-    ignoreErreur([&] {
+    runtime::IgnoreError([&] {
         if (!societe.BaseSociete)
             return;
         tva =
@@ -75,9 +67,9 @@ void ChargeTableTva(EtatServeur &etat, const Societe &societe, QString &formatTa
     });
     listeTva = QStringLiteral("&0 - Aucun");
     formatTaux = FormatTauxDefaut;
-    ignoreErreur([&] { formatTaux = formatTauxIni(societe); });
+    runtime::IgnoreError([&] { formatTaux = formatTauxIni(societe); });
     if (tva && EstTableVide(tva.get())) {
-        ignoreErreur([&] {
+        runtime::IgnoreError([&] {
             tva->AddNew();
             tva->Fields("Code").SetValue(Variant(qint16(0)));
             tva->Fields("Taux").SetValue(Variant(0.0));
@@ -87,12 +79,12 @@ void ChargeTableTva(EtatServeur &etat, const Societe &societe, QString &formatTa
     }
     if (tva) {
         bool fin = true;
-        ignoreErreur([&] {
+        runtime::IgnoreError([&] {
             tva->MoveFirst();
             fin = tva->EOF();
         });
         while (!fin) {
-            ignoreErreur([&] {
+            runtime::IgnoreError([&] {
                 const Variant code = framework::ValeurChamp(*tva, Variant(QStringLiteral("Code")));
                 // Code 0, "no VAT", heads the list whatever its place in the table.
                 if (runtime::CDbl(code) == 0)
@@ -102,7 +94,7 @@ void ChargeTableTva(EtatServeur &etat, const Societe &societe, QString &formatTa
                             runtime::Format(taux, formatTaux) + QStringLiteral(" %");
             });
             fin = true;
-            ignoreErreur([&] {
+            runtime::IgnoreError([&] {
                 tva->MoveNext();
                 fin = tva->EOF();
             });
@@ -159,7 +151,7 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
     // Ends the claim and forgets the code of a header that was not saved.
     const auto abandonne = [&] {
         if (facture_.TableFacture)
-            ignoreErreur([&] {
+            runtime::IgnoreError([&] {
                 if (facture_.TableFacture->EditMode() != dao::dbEditNone)
                     facture_.TableFacture->CancelUpdate();
             });

@@ -20,14 +20,6 @@ namespace
 const char *const TagLigne = "(Err_TLL)";
 const char *const TagEcriture = "(Err_TPL)";
 
-template <typename F> void ignoreErreur(F &&f)
-{
-    try {
-        f();
-    } catch (const runtime::Error &) {
-    }
-}
-
 QString champ(dao::Recordset &rs, const QString &nom)
 {
     return runtime::CStr(framework::ValeurChamp(rs, Variant(nom)));
@@ -65,7 +57,7 @@ QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva,
     if (!societe.BaseSociete)
         return compte;
     std::unique_ptr<dao::Recordset> table;
-    ignoreErreur([&] {
+    runtime::IgnoreError([&] {
         table =
             OuvreTableSociete(etat, *societe.BaseSociete,
                               {Variant(QStringLiteral("Tva")), Variant(qint16(dao::dbOpenTable))});
@@ -75,13 +67,13 @@ QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva,
         table->SetLockEdits(false);
     });
     bool trouve = false;
-    ignoreErreur([&] {
+    runtime::IgnoreError([&] {
         trouve =
             table && ChercheServeur(etat, table.get(), QStringLiteral("="), {Variant(qint16(tva))});
     });
     double taux = 0;
     if (trouve) {
-        ignoreErreur(
+        runtime::IgnoreError(
             [&] { taux = runtime::CDbl(framework::ValeurChamp(*table, Variant("Taux"))); });
         const char *colonne = nullptr;
         if (type == QLatin1String("F"))
@@ -95,7 +87,7 @@ QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva,
         else if (type == QLatin1String("O") || type == QLatin1String("o"))
             colonne = "CompteOuv";
         if (colonne)
-            ignoreErreur([&] { compte = champ(*table, QString::fromLatin1(colonne)); });
+            runtime::IgnoreError([&] { compte = champ(*table, QString::fromLatin1(colonne)); });
     }
     if (compte.trimmed().isEmpty() && tva != 0 && taux != 0) {
         const auto &comptes = societe.Parametres.Comptes;
@@ -119,7 +111,7 @@ bool LitComptesArticle(EtatServeur &etat, const Societe &societe, dao::Recordset
         return false;
     std::unique_ptr<dao::Recordset> propre;
     if (!articles) {
-        ignoreErreur([&] {
+        runtime::IgnoreError([&] {
             propre = OuvreTableSociete(
                 etat, *societe.BaseSociete,
                 {Variant(QStringLiteral("ElementArt")), Variant(qint16(dao::dbOpenTable))});
@@ -129,7 +121,7 @@ bool LitComptesArticle(EtatServeur &etat, const Societe &societe, dao::Recordset
         articles = propre.get();
     }
     bool trouve = false;
-    ignoreErreur([&] {
+    runtime::IgnoreError([&] {
         if (!articles)
             return;
         articles->SetIndex(QStringLiteral("Code"));
@@ -138,20 +130,20 @@ bool LitComptesArticle(EtatServeur &etat, const Societe &societe, dao::Recordset
     QString resultat;
     if (trouve) {
         const QString suffixe = QString::number(tva);
-        ignoreErreur([&] {
+        runtime::IgnoreError([&] {
             resultat = champ(*articles, (achat ? QStringLiteral("CompteAchatTva")
                                                : QStringLiteral("CompteVenteTva")) +
                                             suffixe);
         });
         if (resultat.trimmed().isEmpty())
-            ignoreErreur([&] {
+            runtime::IgnoreError([&] {
                 if (runtime::CDbl(framework::ValeurChamp(*articles, Variant("CodeTva"))) == tva)
                     resultat = champ(*articles, achat ? QStringLiteral("CompteAchat")
                                                       : QStringLiteral("CompteFrance"));
             });
         if (resultat.trimmed().isEmpty()) {
             QString type;
-            ignoreErreur([&] { type = champ(*articles, QStringLiteral("Type")); });
+            runtime::IgnoreError([&] { type = champ(*articles, QStringLiteral("Type")); });
             resultat = LitComptesTva(etat, societe, tva, type, achat);
         }
     }
@@ -188,7 +180,7 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         // One recordset on the articles serves the account and the article step of this call;
         // none is kept for the next call: other stations change the articles in between.
         std::unique_ptr<dao::Recordset> articles;
-        ignoreErreur([&] {
+        runtime::IgnoreError([&] {
             if (!societe_.BaseSociete)
                 return;
             articles = OuvreTableSociete(

@@ -5,11 +5,13 @@
 #include <exception>
 #include <string>
 
-namespace runtime {
+namespace runtime
+{
 
 /// A run-time error: the language's (5, 6, 13, 94, ...) and the database engine's (3022, ...)
 /// share one numbering, as they did for the programs.
-class Error : public std::exception {
+class Error : public std::exception
+{
 public:
     Error(int number, QString description);
     int number() const { return number_; }
@@ -31,7 +33,8 @@ QString ErrorDescription(int number);
 
 /// The current error, as the language's Err object: set by an error handler, read by the
 /// error display, cleared by it.
-class ErrObject {
+class ErrObject
+{
 public:
     int Number = 0;
     QString Description;
@@ -53,8 +56,19 @@ public:
 /// The process's current error.
 ErrObject &Err();
 
+/// Runs `f` and drops a run-time error it raises, as a statement run under "resume next": what
+/// it was setting keeps the value it held.
+template <typename F> void IgnoreError(F &&f)
+{
+    try {
+        f();
+    } catch (const Error &) {
+    }
+}
+
 /// Common error numbers, by their meaning.
-namespace err {
+namespace err
+{
 inline constexpr int InvalidProcedureCall = 5;
 inline constexpr int Overflow = 6;
 inline constexpr int SubscriptOutOfRange = 9;

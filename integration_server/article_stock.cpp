@@ -196,10 +196,7 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
     const bool article = (l.Type == QLatin1String("F") || l.Type == QLatin1String("M")) &&
                          ChercheServeur(etat, articles, QStringLiteral("="), {Variant(l.CodeElem)});
     if (article) {
-        l.Type = texte(*articles, "Type").left(1);
-        // Older company files keep equipment articles as "A", a kind no total counts.
-        if (l.Type == QLatin1String("A"))
-            l.Type = QStringLiteral("a");
+        l.Type = TypeLigneDocument(texte(*articles, "Type").left(1));
         l.CodeElem = texte(*articles, "Code");
         l.NivOuv = 0;
         l.Unite = texte(*articles, "Unite");

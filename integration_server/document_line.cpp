@@ -33,7 +33,8 @@ void ecrit(dao::Recordset &rs, const char *colonne, const Variant &valeur)
 
 /// One column read through `affecte`; a missing column or one that does not convert (Null)
 /// leaves the member unchanged.
-void lit(dao::Recordset &rs, const char *colonne, const std::function<void(const Variant &)> &affecte)
+void lit(dao::Recordset &rs, const char *colonne,
+         const std::function<void(const Variant &)> &affecte)
 {
     try {
         const Variant valeur = rs.Fields(QString::fromLatin1(colonne)).Value();
@@ -45,6 +46,17 @@ void lit(dao::Recordset &rs, const char *colonne, const std::function<void(const
 }
 
 } // namespace
+
+QString TypeLigneDocument(const QString &type)
+{
+    return type == QLatin1String("A") ? QStringLiteral("a") : type;
+}
+
+bool EstLigneDetail(const QString &type)
+{
+    return type == QLatin1String("F") || type == QLatin1String("M") || type == QLatin1String("a") ||
+           type == QLatin1String(" ") || type.isEmpty();
+}
 
 void EcritLigneDocument(dao::Recordset &rs, const LigneDocument &l)
 {

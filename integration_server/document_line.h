@@ -32,9 +32,9 @@ struct LigneDocument {
     double FgF = 0;
     double FgMO = 0;
     double FgMat = 0;
-    double Fg = 0; ///< overhead rate
-    double Pr = 0; ///< cost price after overheads
-    double Ben = 0; ///< margin, in percent
+    double Fg = 0;   ///< overhead rate
+    double Pr = 0;   ///< cost price after overheads
+    double Ben = 0;  ///< margin, in percent
     double Coef = 0; ///< sale coefficient
     double Pv = 0;   ///< sale price, francs
     double PvEuro = 0;
@@ -53,6 +53,13 @@ struct LigneDocument {
     QString FormuleMetre;
     QString ResultatMetre;
 };
+
+/// A line or article kind as the document lines hold it: equipment, which older company files
+/// keep as "A" and the line properties upper-case, is the lower-case "a".
+QString TypeLigneDocument(const QString &type);
+
+/// A detail line: supply "F", labour "M", equipment "a" or a line without a kind.
+bool EstLigneDetail(const QString &type);
 
 /// Writes the record into the row being added or edited of `rs`, one column at a time: a
 /// column the table lacks or refuses is skipped and the others are still written. Fixed-length

@@ -400,9 +400,7 @@ void CalculeLignesEuro(const Societe &societe, TotauxDocument &t, dao::Recordset
             ouvre(2, l);
         } else if (l.Type == QLatin1String("o")) {
             ouvre(3, l);
-        } else if (l.Type == QLatin1String("F") || l.Type == QLatin1String("M") ||
-                   l.Type == QLatin1String("a") || l.Type == QLatin1String(" ") ||
-                   l.Type.isEmpty()) {
+        } else if (EstLigneDetail(l.Type)) {
             if (2 + l.NivOuv <= niveau) {
                 // The composite levels still open are closed.
                 niveau = l.NivOuv == 0 ? 1 : 2;

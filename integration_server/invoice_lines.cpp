@@ -48,8 +48,7 @@ struct Abandon {
 QString LitComptesTva(EtatServeur &etat, const Societe &societe, quint8 tva,
                       const QString &typeArticle, bool achat)
 {
-    // Older company files keep equipment articles as "A".
-    const QString type = typeArticle == QLatin1String("A") ? QStringLiteral("a") : typeArticle;
+    const QString type = TypeLigneDocument(typeArticle);
     if (achat &&
         (type == QLatin1String("M") || type == QLatin1String("a") || type == QLatin1String("O")))
         return {};
@@ -164,13 +163,9 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
     QString &texte = donnees_.TexteTraitement;
     const DonneesObjet &d = donnees_;
     try {
-        QString type = d.Ligne_Type.left(1);
+        QString type = TypeLigneDocument(d.Ligne_Type.left(1));
         if (type.isEmpty())
             type = QStringLiteral(" ");
-        // The type arrives upper-cased, and equipment is the lower-case "a": an "A" would be a
-        // kind no total counts.
-        if (type == QLatin1String("A"))
-            type = QStringLiteral("a");
         if (typeRefuse(type)) {
             texte = QStringLiteral("Le type de ligne \"") + type +
                     QStringLiteral("\" ne peut pas être transmis.");

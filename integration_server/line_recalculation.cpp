@@ -21,12 +21,6 @@ double R(double x, int decimales)
     return framework::Arrondi(x, qint16(decimales));
 }
 
-bool estDetail(const QString &type)
-{
-    return type == QLatin1String("F") || type == QLatin1String("M") || type == QLatin1String("a") ||
-           type == QLatin1String(" ") || type.isEmpty();
-}
-
 bool estTitreOuOuvrage(const QString &type)
 {
     return type == QLatin1String("T") || type == QLatin1String("O") || type == QLatin1String("o");
@@ -253,7 +247,7 @@ qint32 Recalcul::lignes(qint32 numLig, CumulTranche &cumul)
     LitLigneDocument(rs_, l);
     const LigneDocument lu = l;
 
-    if (estDetail(l.Type)) {
+    if (EstLigneDetail(l.Type)) {
         CumulTranche::Genre &g = cumul.Genres[size_t(genreDe(l.Type))];
         g.Deb = l.Deb;
         g.Fg = l.Fg;

@@ -111,8 +111,8 @@ void PrixLigne(const Societe &societe, bool factureEuro, LigneDocument &l)
 {
     const int dec = societe.DecPU;
     const double taux = societe.Parametres.TauxEuro;
-    const bool dossierEuro = societe.Parametres.DossierEuro;
-    if (dossierEuro) {
+    // A client sends the prices of the invoice it describes, in the invoice's currency.
+    if (factureEuro) {
         l.PvEuro = arrondi(l.Pv, dec);
         l.Pv = arrondi(l.PvEuro * taux, dec);
     } else {
@@ -125,19 +125,11 @@ void PrixLigne(const Societe &societe, bool factureEuro, LigneDocument &l)
     // The recalculation gives every detail line Pr × (1 + Ben / 100) in the invoice's currency:
     // cost and margin are set so that it gives back the price.
     const double prix = factureEuro ? l.PvEuro : l.Pv;
-    double cout = l.Pr;
-    if (dossierEuro != factureEuro) {
-        // The line's costs are in the invoice's currency, as its price: the section sums and
-        // rates mix no currencies.
-        cout = arrondi(dossierEuro ? cout * taux : cout / taux, dec);
-        l.Deb = arrondi(dossierEuro ? l.Deb * taux : l.Deb / taux, dec);
-    }
-    if (cout == 0) {
+    if (l.Pr == 0) {
         l.Pr = prix;
         l.Ben = 0;
     } else {
-        l.Pr = cout;
-        l.Ben = (prix / cout - 1) * 100;
+        l.Ben = (prix / l.Pr - 1) * 100;
     }
 }
 

@@ -35,7 +35,7 @@ QString IntegreArticlesIntervention(EtatServeur &etat, const Societe &societe,
                                     const ArticlesFacture &facture, LigneDocument &ligne,
                                     qint32 numLig, dao::Recordset *articles = nullptr);
 
-/// Completes `ligne` (its posted price in the company's currency in `Pv`, its purchase price in
+/// Completes `ligne` (its posted price in the invoice's currency in `Pv`, its purchase price in
 /// `Deb`): from its article when its type is "F" or "M" and the article exists (type, code,
 /// unit), prices, time, supplier, and the intervention's stock for a supply line. Returns 0;
 /// errors reach the caller. `articles` is a recordset on ElementArt the caller has open, or null
@@ -44,10 +44,10 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
                                 const ArticlesFacture &facture, LigneDocument &ligne,
                                 dao::Recordset *articles = nullptr);
 
-/// The line's prices from its posted price `Pv` (company currency) and cost `Pr` (company
-/// currency): `Pv`, `PvEuro`, `PvNet`, `PvNetEuro` rounded to the company's decimals, and `Pr`
-/// and `Ben` in the invoice's currency such that Pr × (1 + Ben / 100) rounded is the line's
-/// price in that currency. A cost of 0 makes `Pr` the price and `Ben` 0.
+/// The line's prices from its posted price `Pv` and cost `Pr`, both in the invoice's currency:
+/// `Pv`, `PvEuro`, `PvNet`, `PvNetEuro` rounded to the company's decimals, and `Ben` such that
+/// Pr × (1 + Ben / 100) rounded is the line's price in that currency. A cost of 0 makes `Pr`
+/// the price and `Ben` 0.
 void PrixLigne(const Societe &societe, bool factureEuro, LigneDocument &ligne);
 
 /// For a stock article ("F") of the company while invoices move stock: adds `conso` to the

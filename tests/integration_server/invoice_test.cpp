@@ -61,6 +61,16 @@ protected:
         return objet;
     }
 
+    /// A company `code` kept in euros or in francs, its due dates kept locally, open in a new
+    /// object.
+    std::unique_ptr<ClsProjet> openCompanyIn(const QString &code, bool dossierEuro)
+    {
+        company(code);
+        execute(QString("UPDATE DefSte SET DossierEuro = %1").arg(dossierEuro ? "True" : "False"));
+        execute("UPDATE DefSteFinancier SET Lien = False");
+        return openObject(code);
+    }
+
     static void header(ClsProjet &o, const QString &client = QStringLiteral("c001"),
                        const QString &nom = QStringLiteral("Dupont"), bool euro = true)
     {
@@ -392,11 +402,7 @@ TEST_F(InvoiceTest, TheRecalculationGivesBackThePostedPriceOfEveryLineKind)
                          .arg(s.factureEuro)
                          .toStdString());
         const QString code = QString("S%1").arg(++round);
-        company(code);
-        execute(
-            QString("UPDATE DefSte SET DossierEuro = %1").arg(s.dossierEuro ? "True" : "False"));
-        execute("UPDATE DefSteFinancier SET Lien = False"); // due dates kept locally
-        auto o = openObject(code);
+        auto o = openCompanyIn(code, s.dossierEuro);
         const int dec = o->societe().DecPU;
         header(*o, "C001", "Dupont", s.factureEuro);
         bool intervention = false;
@@ -410,25 +416,18 @@ TEST_F(InvoiceTest, TheRecalculationGivesBackThePostedPriceOfEveryLineKind)
         for (size_t i = 0; i < std::size(kinds); ++i) {
             SCOPED_TRACE(i);
             const Row &row = r[i + 1];
-            const double posted = framework::Arrondi(kinds[i].vente, dec);
-            // The posted price is in the company's currency; the invoice's lines in its own.
-            double price = posted;
-            if (s.dossierEuro && !s.factureEuro)
-                price = framework::Arrondi(posted * Rate, dec);
-            if (!s.dossierEuro && s.factureEuro)
-                price = framework::Arrondi(posted / Rate, dec);
+            // The posted prices are the invoice's, whatever the company's currency.
+            const double price = framework::Arrondi(kinds[i].vente, dec);
             // What the recalculation makes of the row.
             const double recalcule =
                 framework::Arrondi(num(row, "Pr") * (1 + num(row, "Ben") / 100), dec);
             EXPECT_DOUBLE_EQ(recalcule, price);
             EXPECT_DOUBLE_EQ(kinds[i].qte * recalcule, kinds[i].qte * price);
             EXPECT_DOUBLE_EQ(num(row, s.factureEuro ? "PvEuro" : "Pv"), price);
-            // Its cost in the same currency.
-            double cost = framework::Arrondi(kinds[i].achat, dec);
-            if (s.dossierEuro != s.factureEuro)
-                cost = framework::Arrondi(s.dossierEuro ? cost * Rate : cost / Rate, dec);
-            EXPECT_DOUBLE_EQ(num(row, "Deb"), cost);
-            EXPECT_DOUBLE_EQ(num(row, s.dossierEuro ? "PvEuro" : "Pv"), posted);
+            // Its cost in the same currency; the other currency's price converted.
+            EXPECT_DOUBLE_EQ(num(row, "Deb"), framework::Arrondi(kinds[i].achat, dec));
+            EXPECT_DOUBLE_EQ(num(row, s.factureEuro ? "Pv" : "PvEuro"),
+                             framework::Arrondi(s.factureEuro ? price * Rate : price / Rate, dec));
             EXPECT_DOUBLE_EQ(num(row, "PvNet"), num(row, "Pv"));
             EXPECT_DOUBLE_EQ(num(row, "PvNetEuro"), num(row, "PvEuro"));
         }
@@ -604,6 +603,50 @@ TEST_F(InvoiceTest, AFailedArticleStepIsLoggedAndTheLineSaysWhatFailed)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].text.startsWith("Ligne 1 : "));
     EXPECT_EQ(lines("F0004").size(), 1u) << "the title only";
+}
+
+TEST_F(InvoiceTest, PostedPricesAreTheInvoicesWhateverTheCompanysCurrency)
+{
+    // One supply line of 2 x 45 (purchase 30) at VAT code 2, 20 %. The invoice's own figures
+    // never change: HT 2 x 45 = 90.00, VAT 90 x 20 % = 18.00, TTC 108.00; the other currency
+    // is converted: 45 x 6.55957 = 295.18065 -> 295.18 francs, 45 / 6.55957 = 6.8602 -> 6.86
+    // euros.
+    struct Case {
+        bool dossierEuro;
+        bool factureEuro;
+        double pv, pvEuro;
+    };
+    const Case cases[] = {
+        {false, true, 295.18, 45},
+        {true, false, 45, 6.86},
+        {true, true, 295.18, 45},
+        {false, false, 45, 6.86},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "dossier euro " << c.dossierEuro << ", facture euro " << c.factureEuro);
+        const QString code = QString("S%1").arg(++round);
+        auto o = openCompanyIn(code, c.dossierEuro);
+        execute("UPDATE Tva SET Taux = 20 WHERE Code = 2");
+        header(*o, "C001", "Dupont", c.factureEuro);
+        bool intervention = false;
+        ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+        ASSERT_EQ(post(*o, 1, {"F", "A001", 2, 45, 30}), "");
+        ASSERT_EQ(o->Traite_RecalculComplet(), "");
+
+        const Row l = lines("F0004").at(1);
+        EXPECT_DOUBLE_EQ(num(l, "Pv"), c.pv);
+        EXPECT_DOUBLE_EQ(num(l, "PvEuro"), c.pvEuro);
+        EXPECT_DOUBLE_EQ(num(l, "PvNet"), c.pv);
+        EXPECT_DOUBLE_EQ(num(l, "PvNetEuro"), c.pvEuro);
+        EXPECT_DOUBLE_EQ(num(l, "Deb"), 30) << "the cost in the invoice's currency too";
+        EXPECT_DOUBLE_EQ(num(l, "Pr"), 30);
+        const Row h = rows("SELECT * FROM Facture WHERE Code = 'F0004'").at(0);
+        EXPECT_NEAR(num(h, "HT2"), 90, 1e-9);
+        EXPECT_NEAR(num(h, "TotalTva"), 18, 1e-9);
+        EXPECT_NEAR(num(h, "TotalTTC"), 108, 1e-9);
+    }
 }
 
 } // namespace

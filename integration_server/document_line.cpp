@@ -21,14 +21,13 @@ QString sansBlancsFinaux(const QString &texte)
     return texte.left(fin);
 }
 
-/// One column of the row; the error of a missing or refusing column is dropped so that the
-/// next column is still written.
+/// One column of the row. A table without the column (an older layout) skips it; a value the
+/// column refuses raises: a line written without it would lose it unseen.
 void ecrit(dao::Recordset &rs, const char *colonne, const Variant &valeur)
 {
-    try {
-        rs.Fields(QString::fromLatin1(colonne)).SetValue(valeur);
-    } catch (const runtime::Error &) {
-    }
+    const QString nom = QString::fromLatin1(colonne);
+    if (rs.Fields().Contains(nom))
+        rs.Fields(nom).SetValue(valeur);
 }
 
 /// One column read through `affecte`; a missing column or one that does not convert (Null)
@@ -102,7 +101,7 @@ void EcritLigneDocument(dao::Recordset &rs, const LigneDocument &l)
 void LitLigneDocument(dao::Recordset &rs, LigneDocument &l)
 {
     using namespace runtime;
-    auto texte = [](QString &m) { return [&m](const Variant &v) { m = CStr(v); }; };
+    auto texte = [](auto &m) { return [&m](const Variant &v) { m = CStr(v); }; };
     auto reel = [](double &m) { return [&m](const Variant &v) { m = CDbl(v); }; };
     auto octet = [](quint8 &m) { return [&m](const Variant &v) { m = CByte(v); }; };
     auto booleen = [](bool &m) { return [&m](const Variant &v) { m = CBool(v); }; };

@@ -11,18 +11,36 @@
 namespace integration_server
 {
 
+/// A text of at most N characters: assigning a longer one keeps its first N, as the line
+/// tables' columns hold no more.
+template <qsizetype N> class TexteFixe
+{
+public:
+    TexteFixe() = default;
+    TexteFixe(const QString &texte) : texte_(texte.left(N)) {}
+    TexteFixe(const char *texte) : TexteFixe(QString::fromUtf8(texte)) {}
+
+    operator const QString &() const { return texte_; }
+    bool isEmpty() const { return texte_.isEmpty(); }
+    QString trimmed() const { return texte_.trimmed(); }
+    friend bool operator==(const TexteFixe &a, const QString &b) { return a.texte_ == b; }
+
+private:
+    QString texte_;
+};
+
 /// One document line. Fixed-length texts are held without their padding blanks.
 struct LigneDocument {
     qint32 NumBuf = 0;
-    QString IdTranche; ///< 2 characters
-    QString IdSsTotal; ///< 2 characters
+    TexteFixe<2> IdTranche;
+    TexteFixe<2> IdSsTotal;
     /// "T" section title, "F" supply, "M" labour, "a" equipment, "D" miscellaneous, "O"/"o"
     /// composite work, "S" subtotal, " " a line without a kind.
     QString Type;
     quint8 NivTr = 0;
     quint8 NivOuv = 0;
-    QString Numerotation; ///< 20 characters
-    QString CodeElem;     ///< 20 characters
+    TexteFixe<20> Numerotation;
+    TexteFixe<20> CodeElem;
     bool NonEdit = false;
     bool SautLigne = false;
     bool SautPage = false;
@@ -42,9 +60,9 @@ struct LigneDocument {
     double PvNetEuro = 0;
     double Temps = 0;
     quint8 Tva = 0;      ///< VAT code
-    QString Compte;      ///< sales account, 9 characters
-    QString Unite;       ///< 3 characters
-    QString FourSsTrait; ///< 8 characters
+    TexteFixe<9> Compte; ///< sales account
+    TexteFixe<3> Unite;
+    TexteFixe<8> FourSsTrait;
     double QteOrig = 0;
     double PvOrig = 0;
     double Avt = 0; ///< progress, in percent
@@ -62,8 +80,8 @@ QString TypeLigneDocument(const QString &type);
 bool EstLigneDetail(const QString &type);
 
 /// Writes the record into the row being added or edited of `rs`, one column at a time: a
-/// column the table lacks or refuses is skipped and the others are still written. Fixed-length
-/// texts are written right-trimmed, `Type` as it is. The row is not saved.
+/// column the table lacks is skipped (older layouts), a value a column refuses raises its
+/// error. Fixed-length texts are written right-trimmed, `Type` as it is. The row is not saved.
 void EcritLigneDocument(dao::Recordset &rs, const LigneDocument &ligne);
 
 /// Reads the current row of `rs` into `ligne`, one column at a time: a column that is missing

@@ -220,7 +220,7 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         l.Type = type;
         l.Libelle = d.Ligne_Libelle;
         l.CodeElem = d.Ligne_Code;
-        l.Compte = compte.left(9);
+        l.Compte = compte;
         l.Tva = tva;
         l.Deb = d.Ligne_PxAchat;
         l.Pv = d.Ligne_PxVente;

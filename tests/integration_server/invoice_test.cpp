@@ -649,4 +649,58 @@ TEST_F(InvoiceTest, PostedPricesAreTheInvoicesWhateverTheCompanysCurrency)
     }
 }
 
+TEST_F(InvoiceTest, FixedLengthTextsKeepTheirFirstCharactersAndARefusedValueFailsTheLine)
+{
+    company();
+    // An older line table: no Temps column, and a sales account of 6 characters.
+    {
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
+        struct Column {
+            QString name;
+            int type;
+            qint32 size;
+            bool allowZeroLength;
+        };
+        std::vector<Column> columns;
+        dao::FieldsCollection &fields = db->TableDefs()("FactureLigne").Fields();
+        for (int i = 0; i < fields.Count(); ++i)
+            if (fields[i].Name() != "Temps")
+                columns.push_back({fields[i].Name(), fields[i].Type(),
+                                   fields[i].Name() == "Compte" ? 6 : fields[i].Size(),
+                                   fields[i].AllowZeroLength()});
+        db->TableDefs().Delete("FactureLigne");
+        auto def = db->CreateTableDef("FactureLigne");
+        for (const Column &c : columns) {
+            auto field = def->CreateField(c.name, c.type, c.size);
+            field->SetAllowZeroLength(c.allowZeroLength);
+            def->Fields().Append(std::move(field));
+        }
+        auto index = def->CreateIndex("CodeNumLig");
+        index->SetFields("Code;NumLig");
+        index->SetPrimary(true);
+        def->Indexes().Append(std::move(index));
+        db->TableDefs().Append(std::move(def));
+        db->Close();
+    }
+    auto o = openObject();
+    header(*o);
+    bool intervention = false;
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    // A reference of 23 characters keeps its first 20; the table lacks Temps: skipped.
+    EXPECT_EQ(post(*o, 1, {"F", "REF-0123456789-ABCDEFGH", 1, 10, 0, "2", "706999"}), "");
+    // An account of 7 characters: the member holds it, the column of 6 refuses it.
+    EXPECT_EQ(post(*o, 2, {"F", "ZZZ", 1, 10, 0, "2", "7069991"}),
+              "Erreur d'écriture de ligne : Le champ est trop petit pour accepter la quantité de "
+              "données que vous avez tenté d'ajouter. Essayez d'insérer ou de coller moins de "
+              "données.(Err_TPL)(Err_TLL)");
+    const auto r = lines("F0004");
+    ASSERT_EQ(r.size(), 2u) << "the refused line is not written";
+    EXPECT_EQ(text(r[1], "CodeElem"), "REF-0123456789-ABCDE");
+    EXPECT_EQ(text(r[1], "Compte"), "706999");
+    EXPECT_EQ(text(r[1], "Numerotation"), "1");
+    // The refused line took no number.
+    EXPECT_EQ(post(*o, 2, {"F", "ZZZ", 1, 10, 0, "2", "706998"}), "");
+    EXPECT_EQ(text(lines("F0004").at(2), "Numerotation"), "2");
+}
+
 } // namespace

@@ -39,6 +39,33 @@ bool typeRefuse(const QString &type)
     return type.size() != 1 || !postables.contains(type);
 }
 
+/// Why a line that the totals would leave out is refused, "" for a line they count: a "D"
+/// line counts in no total, so one with a quantity and a price, posted as "D" or a supply or
+/// labour line of an article of that kind, would be missing from the invoice's amounts.
+QString refusMontantHorsTotal(EtatServeur &etat, dao::Recordset *articles, const LigneDocument &l)
+{
+    if (l.Qte == 0 || l.Pv == 0)
+        return {};
+    const QString refus = QStringLiteral(" ne peut pas être transmis avec une quantité et un "
+                                         "prix : il ne compte dans aucun total.");
+    if (l.Type == QLatin1String("D"))
+        return QStringLiteral("Le type de ligne \"D\"") + refus;
+    if ((l.Type != QLatin1String("F") && l.Type != QLatin1String("M")) || !articles)
+        return {};
+    QString article;
+    runtime::IgnoreError([&] {
+        articles->SetIndex(QStringLiteral("Code"));
+        if (ChercheServeur(etat, articles, QStringLiteral("="), {Variant(l.CodeElem)}) &&
+            TypeLigneDocument(champ(*articles, QStringLiteral("Type")).left(1)) ==
+                QLatin1String("D"))
+            article = champ(*articles, QStringLiteral("Code"));
+    });
+    runtime::Err().Clear();
+    if (article.isEmpty())
+        return {};
+    return QStringLiteral("Le type de ligne \"D\" de l'article ") + article + refus;
+}
+
 /// Ends the line step with the text already in TexteTraitement.
 struct Abandon {
 };
@@ -171,6 +198,13 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
                     QStringLiteral("\" ne peut pas être transmis.");
             throw Abandon{};
         }
+        // The totals start after the section title, row 0.
+        if (NumLig < 1) {
+            texte = QStringLiteral("Le numéro de ligne ") + QString::number(NumLig) +
+                    QStringLiteral(" ne peut pas être transmis : les lignes sont numérotées à "
+                                   "partir de 1.");
+            throw Abandon{};
+        }
         const quint8 tva = runtime::CByte(Variant(d.Ligne_Tva));
         // One recordset on the articles serves the account and the article step of this call;
         // none is kept for the next call: other stations change the articles in between.
@@ -190,6 +224,25 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         runtime::Err().Clear();
         if (runtime::Val(compte) == 0)
             compte = d.Ligne_Compte;
+
+        LigneDocument l;
+        l.IdTranche = QStringLiteral("00");
+        l.Avt = 100;
+        l.Unite = QStringLiteral(" ");
+        l.Qte = d.Ligne_Quantite;
+        l.Info = d.Ligne_Info;
+        l.Type = type;
+        l.Libelle = d.Ligne_Libelle;
+        l.CodeElem = d.Ligne_Code;
+        l.Compte = compte;
+        l.Tva = tva;
+        l.Deb = d.Ligne_PxAchat;
+        l.Pv = d.Ligne_PxVente;
+        if (d.Ligne_PxAchat != 0)
+            l.Coef = d.Ligne_PxVente / d.Ligne_PxAchat;
+        texte = refusMontantHorsTotal(etat_, articles.get(), l);
+        if (!texte.isEmpty())
+            throw Abandon{};
 
         donnees_.LigneNumerotee = true;
         // The section title goes before the invoice's first line, whatever its number.
@@ -211,21 +264,6 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         }
 
         donnees_.LigneCourante = NumLig;
-        LigneDocument l;
-        l.IdTranche = QStringLiteral("00");
-        l.Avt = 100;
-        l.Unite = QStringLiteral(" ");
-        l.Qte = d.Ligne_Quantite;
-        l.Info = d.Ligne_Info;
-        l.Type = type;
-        l.Libelle = d.Ligne_Libelle;
-        l.CodeElem = d.Ligne_Code;
-        l.Compte = compte;
-        l.Tva = tva;
-        l.Deb = d.Ligne_PxAchat;
-        l.Pv = d.Ligne_PxVente;
-        if (d.Ligne_PxAchat != 0)
-            l.Coef = d.Ligne_PxVente / d.Ligne_PxAchat;
         donnees_.LigneNumerotee = l.Qte != 0 || l.Pv != 0;
         facture_.NumeroIntervention = d.Ligne_Intervention;
 

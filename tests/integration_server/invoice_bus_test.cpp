@@ -106,12 +106,12 @@ TEST_F(InvoiceBusTest, AClientPostsAHeaderAndItsLinesAndReadsTheCode)
         return runtime::CStr(o->Call("Traite_LaLigne", {Variant(n)}));
     };
     EXPECT_EQ(line(1, "F", "a001", 10, 150), "");
-    EXPECT_EQ(line(2, "D", "", 1, 12.5), "");
+    EXPECT_EQ(line(2, "D", "", 0, 12.5), "") << "a \"D\" line without an amount";
     EXPECT_EQ(line(3, "S", "", 1, 1), "Le type de ligne \"S\" ne peut pas être transmis.(Err_TLL)");
 
     EXPECT_EQ(runtime::CStr(o->Get("Traite_RetourneCodeFac")), "F0004");
     EXPECT_EQ(entries(), QList<QByteArray>{EntreeTache("SOC1", "-1", 'A')});
-    EXPECT_EQ(lines("F0004"), (QStringList{"0 T  1 0 0", "1 F A001 10 150 1", "2 D  1 12,5 2"}));
+    EXPECT_EQ(lines("F0004"), (QStringList{"0 T  1 0 0", "1 F A001 10 150 1", "2 D  0 12,5 2"}));
 }
 
 } // namespace

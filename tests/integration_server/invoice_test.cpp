@@ -331,7 +331,7 @@ TEST_F(InvoiceTest, LinesAreWrittenAfterTheTitleWithTheirAccountsTimesAndSupplie
     EXPECT_EQ(post(*o, 2, {"M", "A002", 4, 35, 0, "2"}), "");
     EXPECT_EQ(post(*o, 3, {"F", "ZZZ", 2, 55.5, 40, "2", "706999"}), "");
     EXPECT_EQ(post(*o, 4, {"", "", 0, 0, 0, "0"}), "") << "a text line";
-    EXPECT_EQ(post(*o, 5, {"D", "", 1, 12.34, 10, "1", "ABC"}), "");
+    EXPECT_EQ(post(*o, 5, {"D", "", 0, 12.34, 10, "1", "ABC"}), "") << "no amount: accepted";
 
     const auto r = lines("F0004");
     ASSERT_EQ(r.size(), 6u);
@@ -385,7 +385,7 @@ TEST_F(InvoiceTest, TheRecalculationGivesBackThePostedPriceOfEveryLineKind)
         {"F", "A001", 10, 150, 90},   // supply of a known article
         {"M", "A002", 4, 35, 0},      // labour without a cost
         {"F", "ZZZ", 3, 55.55, 40.1}, // unknown article
-        {"D", "", 2, 12.34, 10},      // other kinds
+        {"D", "", 0, 12.34, 10},      // other kinds (a "D" line has no amount)
         {"A", "A003", 1.5, 100, 25},  // equipment (upper-cased on the way): not completed
         {" ", "", 1, 7.77, 0},
         {"M", "A002", -2, 35.125, 31}, // a credit, and a price with more decimals
@@ -459,14 +459,14 @@ TEST_F(InvoiceTest, RefusedLinesSayWhyAndWriteNothing)
     EXPECT_TRUE(lines("F0004").empty());
 
     // A first line numbered 3 still comes after the title.
-    EXPECT_EQ(post(*o, 3, {"D", "", 1, 10, 0}), "");
-    const QString duplicate = post(*o, 3, {"D", "", 1, 10, 0});
+    EXPECT_EQ(post(*o, 3, {" ", "", 1, 10, 0}), "");
+    const QString duplicate = post(*o, 3, {" ", "", 1, 10, 0});
     EXPECT_TRUE(duplicate.startsWith("Erreur d'écriture de ligne : ")) << qPrintable(duplicate);
     EXPECT_TRUE(duplicate.endsWith("(Err_TPL)(Err_TLL)")) << qPrintable(duplicate);
     EXPECT_EQ(o->Traite_PutLigne("F0001"),
               "Erreur d'écriture de ligne : la facture \"F0001\" n'est pas celle en cours de "
               "traitement.(Err_TPL)");
-    EXPECT_EQ(post(*o, 4, {"D", "", 1, 10, 0, "300"}),
+    EXPECT_EQ(post(*o, 4, {" ", "", 1, 10, 0, "300"}),
               "Une erreur s'est produite lors du traitement d'une ligne de facture : Dépassement "
               "de capacité(Err_TLL)")
         << "a VAT code beyond a byte";
@@ -512,9 +512,9 @@ TEST_F(InvoiceTest, InvoicesOfOneObjectAndOfTwoObjectsKeepTheirOwnLines)
     ASSERT_EQ(b->Traite_LaFacture(intervention), "");
     EXPECT_EQ(a->facture().CodeFacture, "F0004");
     EXPECT_EQ(b->facture().CodeFacture, "F0005");
-    EXPECT_EQ(post(*a, 1, {"D", "", 1, 10, 0}), "");
-    EXPECT_EQ(post(*b, 1, {"D", "", 2, 20, 0}), "");
-    EXPECT_EQ(post(*a, 2, {"D", "", 3, 30, 0}), "");
+    EXPECT_EQ(post(*a, 1, {" ", "", 1, 10, 0}), "");
+    EXPECT_EQ(post(*b, 1, {" ", "", 2, 20, 0}), "");
+    EXPECT_EQ(post(*a, 2, {" ", "", 3, 30, 0}), "");
     EXPECT_EQ(entries(),
               (QList<QByteArray>{CompanyClaim, CompanyClaim, EntreeTache("SOC1", "56=F0004", 'A'),
                                  EntreeTache("SOC1", "56=F0005", 'A')}));
@@ -525,7 +525,7 @@ TEST_F(InvoiceTest, InvoicesOfOneObjectAndOfTwoObjectsKeepTheirOwnLines)
     // A second invoice of the same object: its own title, the running numbers go on.
     ASSERT_EQ(a->Traite_LaFacture(intervention), "");
     EXPECT_EQ(a->facture().CodeFacture, "F0006");
-    EXPECT_EQ(post(*a, 1, {"D", "", 4, 40, 0}), "");
+    EXPECT_EQ(post(*a, 1, {" ", "", 4, 40, 0}), "");
 
     const auto numbers = [&](const QString &code) {
         QStringList out;
@@ -701,6 +701,54 @@ TEST_F(InvoiceTest, FixedLengthTextsKeepTheirFirstCharactersAndARefusedValueFail
     // The refused line took no number.
     EXPECT_EQ(post(*o, 2, {"F", "ZZZ", 1, 10, 0, "2", "706998"}), "");
     EXPECT_EQ(text(lines("F0004").at(2), "Numerotation"), "2");
+}
+
+TEST_F(InvoiceTest, LinesThatWouldCountInNoTotalAreRefusedAndMoveNoStock)
+{
+    company();
+    execute("UPDATE DefSteFinancier SET Lien = False");
+    execute("INSERT INTO ElementArt (Code, Libelle, Type, Unite) "
+            "VALUES ('A004', 'Forfait déplacement', 'D', 'U')");
+    auto o = openObject();
+    header(*o);
+    // An intervention's invoice: a supply line of A001 would replace its exit of 5 units.
+    bool intervention = true;
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    const QString horsTotal = " ne peut pas être transmis avec une quantité et un prix : il ne "
+                              "compte dans aucun total.(Err_TLL)";
+    struct Case {
+        qint16 numLig;
+        Posted line;
+        QString result;
+    };
+    const Case cases[] = {
+        {-5,
+         {"F", "A001", 3, 150, 90, "2", "", 12},
+         "Le numéro de ligne -5 ne peut pas être transmis : les lignes sont numérotées à partir "
+         "de 1.(Err_TLL)"},
+        {0,
+         {"F", "A001", 3, 150, 90, "2", "", 12},
+         "Le numéro de ligne 0 ne peut pas être transmis : les lignes sont numérotées à partir "
+         "de 1.(Err_TLL)"},
+        {1, {"D", "", 1, 81.01, 0}, "Le type de ligne \"D\"" + horsTotal},
+        {1, {"D", "", -2, 10, 0}, "Le type de ligne \"D\"" + horsTotal},
+        {1, {"F", "a004", 1, 81.01, 0}, "Le type de ligne \"D\" de l'article A004" + horsTotal},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(post(*o, c.numLig, c.line), c.result) << c.numLig;
+    EXPECT_TRUE(lines("F0004").empty()) << "not even the title";
+    EXPECT_DOUBLE_EQ(num(rows("SELECT * FROM ElementStock WHERE CodeElem = 'A001'")[0], "QttConso"),
+                     120);
+    EXPECT_EQ(rows("SELECT * FROM ElementMvtStock WHERE Info = 'Intervention [12]'").size(), 1u);
+
+    // Without an amount a "D" line is accepted; the totals count the others only.
+    EXPECT_EQ(post(*o, 1, {"D", "", 0, 81.01, 0}), "");
+    EXPECT_EQ(post(*o, 2, {"D", "", 1, 0, 0}), "");
+    EXPECT_EQ(post(*o, 3, {"F", "A004", 2, 0, 0}), "");
+    EXPECT_EQ(post(*o, 4, {"F", "ZZZ", 2, 12.5, 0}), "");
+    ASSERT_EQ(o->Traite_RecalculComplet(), "");
+    EXPECT_EQ(text(lines("F0004").at(3), "Type"), "D");
+    EXPECT_NEAR(num(rows("SELECT * FROM Facture WHERE Code = 'F0004'").at(0), "TotalHT"), 25, 1e-9);
 }
 
 } // namespace

@@ -160,10 +160,11 @@ void Totaux::litPostes()
         p.ChoixPC = runtime::CBool(framework::ValeurChamp(postes_, Variant("ChoixPC")));
         p.Libelle = runtime::CStr(framework::ValeurChamp(postes_, Variant("Libelle")));
         if (p.ChoixPC) {
-            // Every item is taken on the same base, the net total before the items.
+            // Every item is taken on the same base, the net total before the items. Unrounded:
+            // the net total aims at the exact sum, as the suite's own recalculation does.
             p.PourCent = reel(postes_, "PourCent");
-            p.Montant = R(t_.TotalHT * p.PourCent / 100, dec());
-            p.MontantEuro = R(t_.TotalHTEuro * p.PourCent / 100, dec());
+            p.Montant = t_.TotalHT * p.PourCent / 100;
+            p.MontantEuro = t_.TotalHTEuro * p.PourCent / 100;
         } else {
             std::tie(p.Montant, p.MontantEuro) = deuxMonnaies(reel(postes_, "Montant"), euro_);
             if (t_.TotalHT != 0)

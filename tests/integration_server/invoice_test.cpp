@@ -751,4 +751,49 @@ TEST_F(InvoiceTest, LinesThatWouldCountInNoTotalAreRefusedAndMoveNoStock)
     EXPECT_NEAR(num(rows("SELECT * FROM Facture WHERE Code = 'F0004'").at(0), "TotalHT"), 25, 1e-9);
 }
 
+// VAT code 1 at 20 %, code 2 at 5.5 %, two decimals everywhere:
+//   1 x 20.00 at code 1                                   -> HT1 20.00
+//   1 x 13.90 and 2.5 x 7.777 (stored 7.78) at code 2     -> 13.90 + 19.45 = HT2 33.35
+//   TotalHT 53.35.
+// Footer, every item on the base 53.35:
+//   -10 %: Montant 53.35 x -10 / 100 = -5.335, unrounded; spread code by code, each share
+//          rounded: 20.00 x -10 % = -2.00, 33.35 x -10 % = -3.335 -> -3.33;
+//   +15.00 whole to code 2 (the larger base);
+//   -2.50: PourCent -2.50 / 53.35 x 100 = -4.6860; 20 x -4.686 % = -0.9372 -> -0.94,
+//          33.35 x -4.686 % = -1.5628 -> -1.56, together exactly -2.50.
+//   HTNet1 20 - 2 - 0.94 = 17.06, HTNet2 33.35 - 3.33 + 15 - 1.56 = 43.46: 60.52.
+// The net total aims at 53.35 - 5.335 + 15 - 2.50 = 60.515: 60.52 is half a cent above,
+// which rounds to one cent, taken off the first code: HTNet1 17.05, TotalHTNet 60.51
+// (60.51 is half a cent below, which rounds to nothing).
+// VAT 17.05 x 20 % = 3.41, 43.46 x 5.5 % = 2.3903 -> 2.39: 5.80; TTC 60.51 + 5.80 = 66.31.
+TEST_F(InvoiceTest, APercentageFooterItemCountsUnroundedInTheNetTotal)
+{
+    company();
+    execute("UPDATE DefSteFinancier SET Lien = False");
+    execute("UPDATE Tva SET Taux = 20 WHERE Code = 1");
+    execute("UPDATE Tva SET Taux = 5.5 WHERE Code = 2");
+    auto o = openObject();
+    header(*o);
+    bool intervention = false;
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    ASSERT_EQ(post(*o, 1, {"F", "ZZZ", 1, 20, 0, "1"}), "");
+    ASSERT_EQ(post(*o, 2, {"F", "ZZZ", 1, 13.9, 0, "2"}), "");
+    ASSERT_EQ(post(*o, 3, {"F", "ZZZ", 2.5, 7.777, 0, "2"}), "");
+    execute("INSERT INTO FacturePoste (Code, NumLig, Libelle, ChoixPC, PourCent) "
+            "VALUES ('F0004', 1, 'Remise', True, -10)");
+    execute("INSERT INTO FacturePoste (Code, NumLig, Libelle, ChoixPC, Montant) "
+            "VALUES ('F0004', 2, 'Transport', False, 15)");
+    execute("INSERT INTO FacturePoste (Code, NumLig, Libelle, ChoixPC, Montant) "
+            "VALUES ('F0004', 3, 'Geste commercial', False, -2.5)");
+    ASSERT_EQ(o->Traite_RecalculComplet(), "");
+
+    const Row h = rows("SELECT * FROM Facture WHERE Code = 'F0004'").at(0);
+    const std::pair<const char *, double> expected[] = {
+        {"TotalHT", 53.35}, {"HT1", 20},           {"HT2", 33.35},      {"HTNet1", 17.05},
+        {"HTNet2", 43.46},  {"TotalHTNet", 60.51}, {"TVA1", 3.41},      {"TVA2", 2.39},
+        {"TotalTva", 5.8},  {"TotalTTC", 66.31},   {"NetAPayer", 66.31}};
+    for (const auto &[column, v] : expected)
+        EXPECT_NEAR(num(h, column), v, 1e-9) << column;
+}
+
 } // namespace

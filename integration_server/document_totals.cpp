@@ -521,15 +521,15 @@ void MajSoldeTiers(EtatServeur &etat, const Societe &societe, const QString &gen
     if (ChercheServeur(etat, tiers, QStringLiteral("="), {Variant(code)})) {
         const double solde = runtime::CDbl(framework::ValeurChamp(*tiers, Variant("Solde")));
         tiers->Edit();
+        const double taux = societe.Parametres.TauxEuro;
+        if (euro != societe.Parametres.DossierEuro)
+            variation = euro ? variation * taux : variation / taux;
         if (client) {
             const double ca = runtime::CDbl(framework::ValeurChamp(*tiers, Variant("CA")));
             tiers->Fields("Solde").SetValue(Variant(R(solde + variation, societe.DecPTot)));
             tiers->Fields("CA").SetValue(Variant(R(ca + variation, societe.DecPTot)));
             tiers->Fields("CalculEuro").SetValue(Variant(euro));
         } else {
-            const double taux = societe.Parametres.TauxEuro;
-            if (euro != societe.Parametres.DossierEuro)
-                variation = euro ? variation * taux : variation / taux;
             tiers->Fields("Solde").SetValue(Variant(solde + variation));
         }
         SauveEnregistrement(etat, *tiers);

@@ -91,8 +91,9 @@ void CalculeLignesEuro(const Societe &societe, TotauxDocument &totaux, dao::Reco
 void AjusteArrondis(double total, std::vector<double> &t, int decimales);
 void AjusteArrondis(double total, TotauxDocument::ParCode &t, int decimales);
 
-/// Adds `variation` (in the document's currency, `euro`) to the balance of the customer ("C")
-/// or supplier ("F") `code`; a customer's turnover too. `tiers` is an open recordset on the
+/// Adds `variation` (in the document's currency, `euro`), converted into the company's currency,
+/// to the balance of the customer ("C") or supplier ("F") `code`; a customer's turnover too,
+/// and a customer's two rounded to the company's decimals. `tiers` is an open recordset on the
 /// table, used instead of opening one. A third party that is not found is left alone.
 void MajSoldeTiers(EtatServeur &etat, const Societe &societe, const QString &genre,
                    const QString &code, double variation, bool euro,

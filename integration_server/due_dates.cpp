@@ -194,10 +194,14 @@ QString Echeances::GenereEcheancier(FactureEnCours &facture)
         Echeancier echeances;
         LitConditionsReglement(date, code, montant, echeances, lignes.get());
 
+        // The amounts are the invoice's, in its own currency, whatever the company's.
+        const QString devise = runtime::CBool(valeur(rsFacture, "CalculEuro"))
+                                   ? QStringLiteral("E")
+                                   : QStringLiteral("F");
         bool creeDansFinanc = false;
         if (!EcritEcheances(objetEcheances.get(), reglements.get(), date, *echeancier, client,
-                            societe_.CodeMonnaie, creeDansFinanc, facture.CodeFacture, typeDoc,
-                            montant, echeances, clients.get())) {
+                            devise, creeDansFinanc, facture.CodeFacture, typeDoc, montant,
+                            echeances, clients.get())) {
             fermeTout();
             return QStringLiteral("Les échéances de la facture n'ont pas pu être supprimées du "
                                   "module financier.");

@@ -117,6 +117,24 @@ TEST_F(DueDatesOnTheBus, ACreditNoteIsOnePaymentAndNoScheduleRow)
     EXPECT_TRUE(createdFlag("AV000001"));
 }
 
+TEST_F(DueDatesOnTheBus, EachAmountGoesWithTheCurrencyOfItsInvoice)
+{
+    startModule();
+    // A euro company: a franc invoice, a franc credit note and a euro invoice.
+    addInvoice("FT000001", "C001", "CHQ", "31/01/2024", 240, 0, false, false);
+    EXPECT_EQ(objet->Traite_Echeancier(), "");
+    addInvoice("AV000001", "C001", "CHQ", "31/01/2024", -120, 0, true, false);
+    EXPECT_EQ(objet->Traite_Echeancier(), "");
+    addInvoice("FT000002", "C001", "CHQ", "31/01/2024", 36.59, 0, false, true);
+    EXPECT_EQ(objet->Traite_Echeancier(), "");
+    EXPECT_EQ(
+        calls("Cls_(Ech|Reg).(vCodeDev|vMtDev)"),
+        (QStringList{"Cls_Ech.vMtDev(240)", "Cls_Ech.vCodeDev(F)", "Cls_Reg.vCodeDev(F)",
+                     "Cls_Reg.vMtDev(-120)", "Cls_Ech.vMtDev(36.59)", "Cls_Ech.vCodeDev(E)"}));
+    EXPECT_EQ(schedule("FC", "FT000001").at(0).split('|').at(6), "F");
+    EXPECT_EQ(schedule("FC", "FT000002").at(0).split('|').at(6), "E");
+}
+
 TEST_F(DueDatesOnTheBus, AModuleAbsentRefusingOrFailingARemovalLeavesTheScheduleAsItWas)
 {
     struct Case {

@@ -104,9 +104,9 @@ protected:
     }
 
     /// An invoice row, made the invoice in hand with its table open as the header step leaves
-    /// them.
+    /// them; its amounts in euros unless `euro` is false.
     void addInvoice(const QString &code, const char *client, const char *modReg, const char *date,
-                    double totalTTC, double acompte, bool avoir = false)
+                    double totalTTC, double acompte, bool avoir = false, bool euro = true)
     {
         add(QStringLiteral("Facture"), {{"Code", Variant(code)},
                                         {"CodeClient", Variant(client)},
@@ -114,8 +114,10 @@ protected:
                                         {"Date", Variant(runtime::CDate(Variant(date)))},
                                         {"TotalTTC", Variant(totalTTC)},
                                         {"Acompte", Variant(acompte)},
-                                        {"Avoir", Variant(avoir)}});
+                                        {"Avoir", Variant(avoir)},
+                                        {"CalculEuro", Variant(euro)}});
         objet->facture().CodeFacture = code;
+        objet->facture().FactureEuro = euro;
         objet->facture().TableFacture = db().OpenRecordset(QStringLiteral("Facture"));
         objet->facture().TableFacture->SetIndex(QStringLiteral("Code"));
     }

@@ -796,4 +796,35 @@ TEST_F(InvoiceTest, APercentageFooterItemCountsUnroundedInTheNetTotal)
         EXPECT_NEAR(num(h, column), v, 1e-9) << column;
 }
 
+TEST_F(InvoiceTest, AFrancInvoiceOfAnEuroCompanyKeepsItsCurrencyInItsDueDatesAndBalance)
+{
+    company();
+    execute("UPDATE DefSteFinancier SET Lien = False");
+    execute("UPDATE Tva SET Taux = 20 WHERE Code = 2");
+    auto o = openObject();
+    // Durand: balance 0, turnover 3000 (euros, the company's currency).
+    header(*o, "C002", "Durand", false);
+    o->Entete_ModRegClient("CHQ");
+    bool intervention = false;
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    ASSERT_EQ(post(*o, 1, {"F", "ZZZ", 2, 100, 0}), "");
+    ASSERT_EQ(o->Traite_RecalculComplet(), "");
+
+    // 2 x 100 = 200 francs, VAT 20 % 40: 240.00 francs; 240 / 6.55957 = 36.587 -> 36.59 euros.
+    const Row h = rows("SELECT * FROM Facture WHERE Code = 'F0004'").at(0);
+    EXPECT_NEAR(num(h, "TotalTTC"), 240, 1e-9);
+    const Row c = rows("SELECT * FROM Client WHERE Code = 'C002'").at(0);
+    EXPECT_NEAR(num(c, "Solde"), 36.59, 1e-9);
+    EXPECT_NEAR(num(c, "CA"), 3036.59, 1e-9);
+    EXPECT_FALSE(runtime::CBool(c.at("calculeuro"))) << "the document's, as before";
+    const auto dues = rows("SELECT * FROM FinancEcheancier WHERE NumeroDoc = 'F0004'");
+    ASSERT_EQ(dues.size(), 1u);
+    EXPECT_NEAR(num(dues[0], "MontantEcheance"), 240, 1e-9);
+    EXPECT_EQ(text(dues[0], "CodeDevise"), "F");
+
+    // A second calculation moves nothing.
+    ASSERT_EQ(o->Traite_RecalculComplet(), "");
+    EXPECT_NEAR(num(rows("SELECT * FROM Client WHERE Code = 'C002'").at(0), "Solde"), 36.59, 1e-9);
+}
+
 } // namespace

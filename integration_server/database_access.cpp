@@ -3,8 +3,12 @@
 #include "integration_server/messages.h"
 #include "platform/runtime/errors.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <array>
+#include <deque>
 
 namespace integration_server
 {
@@ -168,6 +172,82 @@ void FermeBaseAvecDelai(EtatServeur &etat, std::unique_ptr<dao::Database> &db)
         dao::DBEngine().Idle(dao::dbFreeLocks);
         horloge.Dort(0.05);
     } while (horloge.Secondes() - debut < 1);
+}
+
+namespace
+{
+
+/// A closed database whose second of freeing locks is not over, and what follows it.
+struct Fermeture {
+    EtatServeur *etat;
+    double fin;
+    std::function<void()> ensuite;
+};
+
+/// In the order of the closes, so in the order of their ends.
+std::deque<Fermeture> &fermetures()
+{
+    static std::deque<Fermeture> enCours;
+    return enCours;
+}
+
+bool tourPrevu = false;
+
+/// Runs what follows the first close, taken off the list first.
+void acheveFermeture()
+{
+    Fermeture f = std::move(fermetures().front());
+    fermetures().pop_front();
+    if (f.ensuite)
+        runtime::IgnoreError([&] { f.ensuite(); });
+}
+
+/// One turn of the event loop's wait: the engine frees its locks, the closes whose second is
+/// over end, and the next turn is due while some are left.
+void tourFermetures()
+{
+    tourPrevu = false;
+    if (fermetures().empty())
+        return;
+    idleHorsTraitement(*fermetures().front().etat);
+    while (!fermetures().empty() &&
+           fermetures().front().etat->horloge->Secondes() >= fermetures().front().fin)
+        acheveFermeture();
+    if (fermetures().empty() || !QCoreApplication::instance())
+        return;
+    tourPrevu = true;
+    QTimer::singleShot(50, QCoreApplication::instance(), tourFermetures);
+}
+
+} // namespace
+
+void FermeBaseEntreAppels(EtatServeur &etat, std::unique_ptr<dao::Database> &db,
+                          std::function<void()> ensuite)
+{
+    framework::FermeBase(db);
+    fermetures().push_back({&etat, etat.horloge->Secondes() + 1, std::move(ensuite)});
+    if (!tourPrevu && QCoreApplication::instance()) {
+        tourPrevu = true;
+        QTimer::singleShot(50, QCoreApplication::instance(), tourFermetures);
+    }
+}
+
+int FermeturesEnCours()
+{
+    return int(fermetures().size());
+}
+
+void TermineFermetures()
+{
+    while (!fermetures().empty()) {
+        const Fermeture &f = fermetures().front();
+        const double reste = f.fin - f.etat->horloge->Secondes();
+        idleHorsTraitement(*f.etat);
+        if (reste > 0)
+            f.etat->horloge->Dort(std::min(reste, 0.05));
+        else
+            acheveFermeture();
+    }
 }
 
 bool EstTableVide(dao::Recordset *rs)

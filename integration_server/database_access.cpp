@@ -4,6 +4,7 @@
 #include "platform/runtime/errors.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -191,8 +192,6 @@ std::deque<Fermeture> &fermetures()
     return enCours;
 }
 
-bool tourPrevu = false;
-
 /// Runs what follows the first close, taken off the list first.
 void acheveFermeture()
 {
@@ -202,21 +201,32 @@ void acheveFermeture()
         runtime::IgnoreError([&] { f.ensuite(); });
 }
 
-/// One turn of the event loop's wait: the engine frees its locks, the closes whose second is
-/// over end, and the next turn is due while some are left.
+void tourFermetures();
+
+/// Turns the event loop while closes are in progress; the application owns it, and without one
+/// there is none.
+QTimer *minuterie()
+{
+    static QPointer<QTimer> minuterie;
+    if (!minuterie && QCoreApplication::instance()) {
+        minuterie = new QTimer(QCoreApplication::instance());
+        minuterie->setInterval(50);
+        QObject::connect(minuterie, &QTimer::timeout, tourFermetures);
+    }
+    return minuterie;
+}
+
+/// One turn of the event loop's wait: the engine frees its locks and the closes whose second is
+/// over end.
 void tourFermetures()
 {
-    tourPrevu = false;
-    if (fermetures().empty())
-        return;
-    idleHorsTraitement(*fermetures().front().etat);
+    if (!fermetures().empty())
+        idleHorsTraitement(*fermetures().front().etat);
     while (!fermetures().empty() &&
            fermetures().front().etat->horloge->Secondes() >= fermetures().front().fin)
         acheveFermeture();
-    if (fermetures().empty() || !QCoreApplication::instance())
-        return;
-    tourPrevu = true;
-    QTimer::singleShot(50, QCoreApplication::instance(), tourFermetures);
+    if (QTimer *t = minuterie(); t && fermetures().empty())
+        t->stop();
 }
 
 } // namespace
@@ -226,10 +236,8 @@ void FermeBaseEntreAppels(EtatServeur &etat, std::unique_ptr<dao::Database> &db,
 {
     framework::FermeBase(db);
     fermetures().push_back({&etat, etat.horloge->Secondes() + 1, std::move(ensuite)});
-    if (!tourPrevu && QCoreApplication::instance()) {
-        tourPrevu = true;
-        QTimer::singleShot(50, QCoreApplication::instance(), tourFermetures);
-    }
+    if (QTimer *t = minuterie(); t && !t->isActive())
+        t->start();
 }
 
 int FermeturesEnCours()

@@ -596,7 +596,8 @@ int main(int argc, char **argv)
         tune(benchmark::RegisterBenchmark("invoice_engine", BM_InvoiceEngine));
     }
     tune(benchmark::RegisterBenchmark("invoice_dbus", BM_InvoiceDbus));
-    for (int turn = 0; turn < 4; ++turn) {
+    // More turns: at tens of invoices a turn, one slow turn would weigh on the ratio alone.
+    for (int turn = 0; turn < 8; ++turn) {
         tune(
             benchmark::RegisterBenchmark("invoice_object_per_invoice", BM_InvoiceObjectPerInvoice));
         tune(benchmark::RegisterBenchmark("invoice_object_kept", BM_InvoiceDbus));

@@ -12,6 +12,7 @@
 #include "integration_server/cls_projet.h"
 #include "integration_server/cls_projet_adaptor.h"
 #include "integration_server/configuration.h"
+#include "integration_server/database_access.h"
 #include "integration_server/server_state.h"
 #include "platform/automation/automation_client.h"
 #include "platform/automation/automation_server.h"
@@ -77,9 +78,10 @@ int serve(QCoreApplication &app)
     etat.LargeurCode = 8;
     if (!OrvInit(etat))
         return 1;
-    automation::Host hote(NomBus, FabriqueClsProjet(etat, SessionBusClasses()));
+    auto hote =
+        std::make_unique<automation::Host>(NomBus, FabriqueClsProjet(etat, SessionBusClasses()));
     QString erreur;
-    if (PublieClasse(hote, QDBusConnection::sessionBus(), erreur) != ReservationBus::Reserve) {
+    if (PublieClasse(*hote, QDBusConnection::sessionBus(), erreur) != ReservationBus::Reserve) {
         std::fprintf(stderr, "kbrfort_bench: %s\n", qPrintable(erreur));
         return 1;
     }
@@ -96,7 +98,11 @@ int serve(QCoreApplication &app)
             app.quit();
     });
     watch.start(200);
-    return app.exec();
+    const int code = app.exec();
+    // The objects left go with the host; their companies' closes end before the process does.
+    hote.reset();
+    TermineFermetures();
+    return code;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -513,6 +519,30 @@ void BM_InvoiceEngine(benchmark::State &state)
     }
 }
 
+/// The client that follows the calling order for each invoice: creates an object, opens the
+/// company, posts, reads the code and releases the object.
+void BM_InvoiceObjectPerInvoice(benchmark::State &state)
+{
+    try {
+        for (auto _ : state) {
+            auto o = automation::Object::CreateObject(integration_server::NomBus, data->client);
+            o->Let(QStringLiteral("AppClient_Dossier"), Variant(QStringLiteral("BUS")));
+            QString r = runtime::CStr(o->Call(QStringLiteral("AppClient_OuvreDossier")));
+            if (r.isEmpty())
+                r = postThroughBus(*o);
+            if (!r.isEmpty()) {
+                state.SkipWithError(r.toStdString().c_str());
+                break;
+            }
+        }
+        // Out of the timing: what the last release holds on the server is not the next
+        // benchmark's.
+        data->busObject->Let(QStringLiteral("Ligne_Quantite"), Variant(1.5));
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
 void BM_InvoiceDbus(benchmark::State &state)
 {
     try {
@@ -566,6 +596,12 @@ int main(int argc, char **argv)
         tune(benchmark::RegisterBenchmark("invoice_engine", BM_InvoiceEngine));
     }
     tune(benchmark::RegisterBenchmark("invoice_dbus", BM_InvoiceDbus));
+    // More turns: at tens of invoices a turn, one slow turn would weigh on the ratio alone.
+    for (int turn = 0; turn < 8; ++turn) {
+        tune(
+            benchmark::RegisterBenchmark("invoice_object_per_invoice", BM_InvoiceObjectPerInvoice));
+        tune(benchmark::RegisterBenchmark("invoice_object_kept", BM_InvoiceDbus));
+    }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -583,6 +619,10 @@ int main(int argc, char **argv)
         std::printf("ratio invoice_post %.2f goal 3\n", viaClass / engine);
     if (viaBus > 0)
         std::printf("info invoices_per_second_dbus %.1f\n", 1.0 / viaBus);
+    const double perInvoice = reporter.seconds("invoice_object_per_invoice");
+    const double kept = reporter.seconds("invoice_object_kept");
+    if (perInvoice > 0 && kept > 0)
+        std::printf("ratio invoice_object_per_invoice %.2f goal 1.2\n", perInvoice / kept);
     return 0;
 }
 

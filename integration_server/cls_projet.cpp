@@ -100,7 +100,7 @@ std::unique_ptr<ClsProjet> ClsProjet::Cree(EtatServeur &etat, QString &erreur)
 }
 
 ClsProjet::ClsProjet(Cle, EtatServeur &etat, std::shared_ptr<Poste> poste)
-    : etat_(etat), taches_(std::make_unique<TachesObjet>(std::move(poste)))
+    : etat_(etat), taches_(std::make_shared<TachesObjet>(std::move(poste)))
 {
 }
 
@@ -115,7 +115,7 @@ void ClsProjet::Class_Terminate()
         return;
     termine_ = true;
     // Only this object's own: other objects of the process keep their companies and the
-    // station, which its last holder releases.
+    // station, which its last holder releases (a close still in progress holds it too).
     lacheSociete();
     taches_->EffaceDroits();
     taches_.reset();
@@ -256,19 +256,28 @@ void ClsProjet::lacheSociete()
     framework::FermeTable(facture_.TableFacture);
     facture_ = FactureEnCours{};
 
-    FermeDossier();
+    // The company's claim ends once its database is closed.
+    std::function<void()> finTache;
     if (societe_.Ouverte())
-        taches_->FinTache(societe_.CodeSociete, -1);
+        finTache = [taches = taches_, code = societe_.CodeSociete] { taches->FinTache(code, -1); };
+    FermeDossier(std::move(finTache));
     // No value of this company may serve the next one.
     QString derniereErreur = std::move(societe_.DerniereErreur);
     societe_ = Societe{};
     societe_.DerniereErreur = std::move(derniereErreur);
 }
 
-void ClsProjet::FermeDossier()
+void ClsProjet::FermeDossier(std::function<void()> ensuite)
 {
-    if (societe_.Ouverte() || societe_.BaseSociete)
-        FermeBaseAvecDelai(etat_, societe_.BaseSociete);
+    const bool ouverte = societe_.Ouverte() || societe_.BaseSociete;
+    if (ouverte && FermeturesEntreAppels) {
+        FermeBaseEntreAppels(etat_, societe_.BaseSociete, std::move(ensuite));
+    } else {
+        if (ouverte)
+            FermeBaseAvecDelai(etat_, societe_.BaseSociete);
+        if (ensuite)
+            ensuite();
+    }
     runtime::Err().Clear();
 }
 

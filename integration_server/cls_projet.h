@@ -160,8 +160,13 @@ public:
     /// Loads the company settings of the open company; a value that cannot be read keeps the
     /// one held.
     void ChargeParametresSociete();
-    /// Closes the company database when a company is open.
-    void FermeDossier();
+    /// Closes the company database when a company is open; `ensuite` runs once the close is
+    /// over.
+    void FermeDossier(std::function<void()> ensuite = {});
+
+    /// Set for an object served to clients: the close of its company waits out its second
+    /// between the calls the server serves, not inside the call that closes it.
+    bool FermeturesEntreAppels = false;
 
     /// Called where the company opening links the financial module; an error it raises fails
     /// the opening. Empty: no link.
@@ -186,7 +191,8 @@ private:
     QString refusSansSociete(const char *tag) const;
 
     EtatServeur &etat_;
-    std::unique_ptr<TachesObjet> taches_;
+    /// Shared with the closes still in progress, which end the company's claim.
+    std::shared_ptr<TachesObjet> taches_;
     Societe societe_;
     DonneesObjet donnees_;
     FactureEnCours facture_;

@@ -205,6 +205,8 @@ automation::Host::Factory FabriqueClsProjet(EtatServeur &etat,
             lien->LienFinancierSociete();
         };
         objet->LienFinancier = lien;
+        // A release or a new opening must not hold the other clients' calls for a second.
+        objet->FermeturesEntreAppels = true;
         return std::make_unique<ClsProjetBus>(std::move(objet), std::move(lien));
     };
 }

@@ -69,7 +69,8 @@ private:
 
 /// The factory of the server's host: each object is made by ClsProjet::Cree on `etat` (a failed
 /// creation answers its text and leaves nothing) and reaches the financial module through
-/// `classes`.
+/// `classes`. Its companies close between calls: the program ends their closes with
+/// TermineFermetures once its host is gone.
 automation::Host::Factory FabriqueClsProjet(EtatServeur &etat,
                                             std::shared_ptr<AutomationClasses> classes);
 

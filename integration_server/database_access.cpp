@@ -3,8 +3,13 @@
 #include "integration_server/messages.h"
 #include "platform/runtime/errors.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
 #include <algorithm>
 #include <array>
+#include <deque>
 
 namespace integration_server
 {
@@ -168,6 +173,89 @@ void FermeBaseAvecDelai(EtatServeur &etat, std::unique_ptr<dao::Database> &db)
         dao::DBEngine().Idle(dao::dbFreeLocks);
         horloge.Dort(0.05);
     } while (horloge.Secondes() - debut < 1);
+}
+
+namespace
+{
+
+/// A closed database whose second of freeing locks is not over, and what follows it.
+struct Fermeture {
+    EtatServeur *etat;
+    double fin;
+    std::function<void()> ensuite;
+};
+
+/// In the order of the closes, so in the order of their ends.
+std::deque<Fermeture> &fermetures()
+{
+    static std::deque<Fermeture> enCours;
+    return enCours;
+}
+
+/// Runs what follows the first close, taken off the list first.
+void acheveFermeture()
+{
+    Fermeture f = std::move(fermetures().front());
+    fermetures().pop_front();
+    if (f.ensuite)
+        runtime::IgnoreError([&] { f.ensuite(); });
+}
+
+void tourFermetures();
+
+/// Turns the event loop while closes are in progress; the application owns it, and without one
+/// there is none.
+QTimer *minuterie()
+{
+    static QPointer<QTimer> minuterie;
+    if (!minuterie && QCoreApplication::instance()) {
+        minuterie = new QTimer(QCoreApplication::instance());
+        minuterie->setInterval(50);
+        QObject::connect(minuterie, &QTimer::timeout, tourFermetures);
+    }
+    return minuterie;
+}
+
+/// One turn of the event loop's wait: the engine frees its locks and the closes whose second is
+/// over end.
+void tourFermetures()
+{
+    if (!fermetures().empty())
+        idleHorsTraitement(*fermetures().front().etat);
+    while (!fermetures().empty() &&
+           fermetures().front().etat->horloge->Secondes() >= fermetures().front().fin)
+        acheveFermeture();
+    if (QTimer *t = minuterie(); t && fermetures().empty())
+        t->stop();
+}
+
+} // namespace
+
+void FermeBaseEntreAppels(EtatServeur &etat, std::unique_ptr<dao::Database> &db,
+                          std::function<void()> ensuite)
+{
+    framework::FermeBase(db);
+    fermetures().push_back({&etat, etat.horloge->Secondes() + 1, std::move(ensuite)});
+    if (QTimer *t = minuterie(); t && !t->isActive())
+        t->start();
+}
+
+int FermeturesEnCours()
+{
+    return int(fermetures().size());
+}
+
+void TermineFermetures()
+{
+    while (!fermetures().empty()) {
+        const Fermeture &f = fermetures().front();
+        const double reste = f.fin - f.etat->horloge->Secondes();
+        idleHorsTraitement(*f.etat);
+        if (reste > 0)
+            f.etat->horloge->Dort(std::min(reste, 0.05));
+        else
+            acheveFermeture();
+    }
 }
 
 bool EstTableVide(dao::Recordset *rs)

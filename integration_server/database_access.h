@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,20 @@ void DecrementeTraitement(EtatServeur &etat);
 /// Closes the database (errors ignored), empties the variable, then lets the engine free its
 /// locks for one second.
 void FermeBaseAvecDelai(EtatServeur &etat, std::unique_ptr<dao::Database> &db);
+
+/// Closes the database (errors ignored) and empties the variable as FermeBaseAvecDelai does,
+/// but the engine's second of freeing locks runs on the thread's event loop, between the calls
+/// the server serves, instead of holding them; `ensuite` runs once that second is over. Without
+/// an application the second runs only in TermineFermetures.
+void FermeBaseEntreAppels(EtatServeur &etat, std::unique_ptr<dao::Database> &db,
+                          std::function<void()> ensuite);
+
+/// The closes whose second is not over yet.
+int FermeturesEnCours();
+
+/// Ends every close still in its second, for the program's end: waits what is left of it,
+/// freeing the engine's locks, then runs what follows each close, in order.
+void TermineFermetures();
 
 /// True when the recordset is at both BOF and EOF, or cannot tell (none, closed).
 bool EstTableVide(dao::Recordset *rs);

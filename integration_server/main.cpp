@@ -8,6 +8,7 @@
 #include "integration_server/cls_projet.h"
 #include "integration_server/cls_projet_adaptor.h"
 #include "integration_server/configuration.h"
+#include "integration_server/database_access.h"
 #include "integration_server/messages.h"
 #include "integration_server/server_state.h"
 #include "integration_server/task_file.h"
@@ -17,6 +18,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,20 +73,26 @@ int main(int argc, char *argv[])
 
     automation::Host *serveur = nullptr;
     automation::Host::Factory fabrique = FabriqueClsProjet(etat, SessionBusClasses());
-    automation::Host hote(NomBus, [&](QString &erreurCreation) {
+    auto hote = std::make_unique<automation::Host>(NomBus, [&](QString &erreurCreation) {
         std::unique_ptr<QObject> objet = fabrique(erreurCreation);
         // Started for a creation that failed, with no object to serve: nothing keeps it.
         if (!objet && serveur->AutomationMode() && serveur->ObjectCount() == 0)
             QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
         return objet;
     });
-    serveur = &hote;
-    hote.SetAutomationMode(etat.ParAutomation);
-    // Queued: the release that emptied the host ends before the program does.
-    QObject::connect(&hote, &automation::Host::LastObjectReleased, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    serveur = hote.get();
+    hote->SetAutomationMode(etat.ParAutomation);
+    // Queued: the release that emptied the host ends before the program does; an object created
+    // meanwhile keeps it.
+    QObject::connect(
+        serveur, &automation::Host::LastObjectReleased, &app,
+        [&app, serveur] {
+            if (serveur->ObjectCount() == 0)
+                app.quit();
+        },
+        Qt::QueuedConnection);
     QString erreur;
-    const ReservationBus reservation = PublieClasse(hote, QDBusConnection::sessionBus(), erreur);
+    const ReservationBus reservation = PublieClasse(*hote, QDBusConnection::sessionBus(), erreur);
     if (reservation == ReservationBus::SansBus) {
         MessageServeur(QStringLiteral("Bus de session inaccessible : ") + erreur);
         return 2;
@@ -102,5 +110,10 @@ int main(int argc, char *argv[])
         etat.CodePoste = codePoste;
         LanceServeurClasses(etat, QStringLiteral("/KBRFORT.CLSPROJET"));
     }
-    return app.exec();
+    const int code = app.exec();
+    // The bus name goes first, so that a new client reaches a new server, then the objects left;
+    // the closes still in progress end before the program does, their claims with them.
+    hote.reset();
+    TermineFermetures();
+    return code;
 }

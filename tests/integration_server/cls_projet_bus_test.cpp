@@ -173,6 +173,40 @@ TEST_F(ClsProjetBusTest, TwoClientsWorkOnTwoCompaniesAtOnce)
     EXPECT_TRUE(entriesBecome({}));
 }
 
+TEST_F(ClsProjetBusTest, CallsAreServedWhileAReleasedCompanyIsStillClosing)
+{
+    startServer();
+    auto other = Object::CreateObject(NomBus, bus->Connect("other"));
+    EXPECT_EQ(open(*other, "SOC2"), "");
+    auto first = Object::CreateObject(NomBus);
+    EXPECT_EQ(open(*first, "SOC1"), "");
+    first.reset();
+
+    // The released company's claim ends only once its close is over, so while it is still
+    // there the calls below were answered during the close.
+    EXPECT_EQ(runtime::CStr(other->Get("Traite_RetourneCodeFac")), "");
+    auto next = Object::CreateObject(NomBus);
+    EXPECT_EQ(open(*next, "SOC1"), "");
+    EXPECT_EQ(entries(), (QList<QByteArray>{entry("SOC2", "-1", 'A'), entry("SOC1", "-1", 'A'),
+                                            entry("SOC1", "-1", 'A')}));
+    EXPECT_TRUE(entriesBecome({entry("SOC2", "-1", 'A'), entry("SOC1", "-1", 'A')}));
+}
+
+TEST_F(ClsProjetBusTest, AServerStoppedWhileACompanyIsClosingEndsTheCloseAndItsClaims)
+{
+    QProcess &server = startServer();
+    auto objet = Object::CreateObject(NomBus);
+    EXPECT_EQ(open(*objet, "SOC1"), "");
+    objet.reset();
+    // Answered after the release, on the same connection.
+    auto probe = Object::CreateObject(NomBus);
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(20000));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0);
+    EXPECT_TRUE(entries().isEmpty());
+}
+
 TEST_F(ClsProjetBusTest, AnObjectRefusesEveryClientButItsCreator)
 {
     startServer();
@@ -207,8 +241,10 @@ TEST_F(ClsProjetBusTest, TheActivationFileStartsTheServerWhichEndsAfterTheLastRe
     a.reset();
     EXPECT_TRUE(entriesBecome({}));
     EXPECT_TRUE(PrivateBus::WaitForName(watch, NomBus, true, 0)) << "one object is left";
+    EXPECT_EQ(open(*b, "SOC2"), "");
     b.reset();
     EXPECT_TRUE(PrivateBus::WaitForName(watch, NomBus, false, 20000));
+    EXPECT_TRUE(entriesBecome({})) << "the ending server closes the company and frees its claim";
 }
 
 TEST_F(ClsProjetBusTest, AFailedCreationAnswersItsTextAndTheStartedServerEnds)

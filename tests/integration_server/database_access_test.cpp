@@ -4,8 +4,14 @@
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSet>
+#include <QThread>
+
+#include <functional>
+#include <vector>
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -332,6 +338,57 @@ TEST_F(DatabaseAccessTest, FermeBaseAvecDelaiClosesAndWaitsOneSecond)
     EXPECT_FALSE(db);
     EXPECT_GE(clock.now - start, 1.0);
     EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files), QStringList({"Fortem.mdb"}));
+}
+
+TEST_F(DatabaseAccessTest, ACloseBetweenCallsEndsOnTheEventLoopOnceItsSecondIsOver)
+{
+    int argc = 1;
+    char name[] = "database_access_test";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    // Turns of the event loop for a while, or until `done`.
+    const auto turns = [](int milliseconds, const std::function<bool()> &done) {
+        QDeadlineTimer deadline(milliseconds);
+        while (!done() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    };
+    auto db = open();
+    bool ended = false;
+    const double start = clock.now;
+    const qint64 idles = dao::DBEngine().IdleCount();
+    FermeBaseEntreAppels(etat, db, [&] { ended = true; });
+    EXPECT_FALSE(db);
+    EXPECT_EQ(clock.now, start) << "the call that closes does not wait";
+    EXPECT_EQ(FermeturesEnCours(), 1);
+
+    turns(300, [] { return false; });
+    EXPECT_FALSE(ended) << "the second is not over";
+    EXPECT_GT(dao::DBEngine().IdleCount(), idles) << "the engine frees its locks meanwhile";
+    clock.now += 1;
+    turns(20000, [&] { return ended; });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(FermeturesEnCours(), 0);
+}
+
+TEST_F(DatabaseAccessTest, TheEndOfTheProgramWaitsOutTheClosesInProgressAndEndsThemInOrder)
+{
+    auto first = open();
+    auto second = open();
+    std::vector<int> ended;
+    const double start = clock.now;
+    FermeBaseEntreAppels(etat, first, [&] { ended.push_back(1); });
+    FermeBaseEntreAppels(etat, second, [&] { ended.push_back(2); });
+    EXPECT_TRUE(ended.empty());
+    EXPECT_EQ(FermeturesEnCours(), 2);
+
+    TermineFermetures();
+    EXPECT_GE(clock.now - start, 1.0);
+    EXPECT_EQ(ended, (std::vector<int>{1, 2}));
+    EXPECT_EQ(FermeturesEnCours(), 0);
+    TermineFermetures(); // nothing left: returns at once
+    EXPECT_EQ(ended.size(), 2u);
 }
 
 TEST_F(DatabaseAccessTest, TwoProcessesSavingAtOnceLoseNothing)

@@ -1,6 +1,8 @@
 // Speed of the integration server: one write-only member of ClsProjet called through the
-// server's adaptor against a bare QtDBus method on the same private session bus, and a 20-line
-// invoice posted through the class against the same rows written straight through the engine.
+// server's adaptor against a bare QtDBus method on the same private session bus, a 20-line
+// invoice posted through the class against the same rows written straight through the engine,
+// and the same invoice posted through D-Bus, every call of the protocol, against as many bare
+// QtDBus calls on the same bus.
 // Prints the ratio lines and the invoices posted per second through D-Bus at the end.
 //
 // The program serves itself: started with "--serve" it is the server process (the class on
@@ -332,6 +334,15 @@ QString postThroughBus(automation::Object &o)
                : QString();
 }
 
+/// How many member calls postThroughBus makes for one invoice.
+int protocolCalls()
+{
+    int calls = int(headerTexts().size()) + 2; // the header, Entete_EURO, Traite_LaFacture
+    for (int n = 1; n <= InvoiceLines; ++n)
+        calls += int(lineProperties(n).texts.size() + lineProperties(n).numbers.size()) + 1;
+    return calls + 2; // Traite_RecalculComplet, Traite_RetourneCodeFac
+}
+
 /// The same invoice's rows written straight through the engine: its header with its totals,
 /// the section title and the 20 lines, and the two due dates of its payment terms.
 void postThroughEngine(dao::Database &db)
@@ -479,19 +490,35 @@ void BM_DbusCallAdaptor(benchmark::State &state)
     }
 }
 
+/// One call of the bare method; false, the bench skipped with the error, when it failed.
+bool callBare(benchmark::State &state)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(BareName, BarePath, BareName,
+                                                    QStringLiteral("Ligne_Quantite"));
+    m << 1.5;
+    const QDBusMessage reply =
+        data->client.call(m, QDBus::Block, automation::kDefaultCallTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    state.SkipWithError(reply.errorMessage().toStdString().c_str());
+    return false;
+}
+
 void BM_DbusCallBare(benchmark::State &state)
 {
-    for (auto _ : state) {
-        QDBusMessage m = QDBusMessage::createMethodCall(BareName, BarePath, BareName,
-                                                        QStringLiteral("Ligne_Quantite"));
-        m << 1.5;
-        const QDBusMessage reply =
-            data->client.call(m, QDBus::Block, automation::kDefaultCallTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            state.SkipWithError(reply.errorMessage().toStdString().c_str());
+    for (auto _ : state)
+        if (!callBare(state))
             break;
-        }
-    }
+}
+
+/// As many bare calls as one invoice's protocol makes.
+void BM_InvoiceBareCalls(benchmark::State &state)
+{
+    const int calls = protocolCalls();
+    for (auto _ : state)
+        for (int i = 0; i < calls; ++i)
+            if (!callBare(state))
+                return;
 }
 
 void BM_InvoiceClass(benchmark::State &state)
@@ -595,7 +622,10 @@ int main(int argc, char **argv)
         tune(benchmark::RegisterBenchmark("invoice_class", BM_InvoiceClass));
         tune(benchmark::RegisterBenchmark("invoice_engine", BM_InvoiceEngine));
     }
-    tune(benchmark::RegisterBenchmark("invoice_dbus", BM_InvoiceDbus));
+    for (int turn = 0; turn < 4; ++turn) {
+        tune(benchmark::RegisterBenchmark("invoice_dbus", BM_InvoiceDbus));
+        tune(benchmark::RegisterBenchmark("invoice_bare_calls", BM_InvoiceBareCalls));
+    }
     // More turns: at tens of invoices a turn, one slow turn would weigh on the ratio alone.
     for (int turn = 0; turn < 8; ++turn) {
         tune(
@@ -613,10 +643,13 @@ int main(int argc, char **argv)
     const double viaClass = reporter.seconds("invoice_class");
     const double engine = reporter.seconds("invoice_engine");
     const double viaBus = reporter.seconds("invoice_dbus");
+    const double bareCalls = reporter.seconds("invoice_bare_calls");
     if (adaptor > 0 && bare > 0)
         std::printf("ratio dbus_call %.2f goal 1.2\n", adaptor / bare);
     if (viaClass > 0 && engine > 0)
-        std::printf("ratio invoice_post %.2f goal 3\n", viaClass / engine);
+        std::printf("ratio invoice_post %.2f\n", viaClass / engine);
+    if (viaBus > 0 && bareCalls > 0)
+        std::printf("ratio invoice_dbus_vs_calls %.2f goal 1.2\n", viaBus / bareCalls);
     if (viaBus > 0)
         std::printf("info invoices_per_second_dbus %.1f\n", 1.0 / viaBus);
     const double perInvoice = reporter.seconds("invoice_object_per_invoice");

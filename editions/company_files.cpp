@@ -333,7 +333,11 @@ void BuildSample(const QString &folder)
             WriteInstalledVersionFile(data, e);
         // A company the server can post invoices into on a machine without the financial
         // module.
-        const CompanyFile server = BuildCompanyFile(staging + "Kbrfort/SOC1", Edition::PlenarV9);
+        // The server reads the company INI as Ste.ini only.
+        CompanyFileOptions serverOptions;
+        serverOptions.iniNames = {QStringLiteral("Ste.ini")};
+        const CompanyFile server =
+            BuildCompanyFile(staging + "Kbrfort/SOC1", Edition::PlenarV9, serverOptions);
         auto db = dao::DBEngine().Workspaces(0).OpenDatabase(server.database);
         db->Execute(QStringLiteral("UPDATE DefSteFinancier SET Lien = False"));
         db->Close();

@@ -91,7 +91,8 @@ void WriteInstalledVersionFile(const QString &dataFolder, Edition destination);
 /// Tecmor7/ and TecmoSol7/: Forteman V7, Qor V7, Solane V7) and a destination data folder
 /// (Donnees/) holding the installed-version files of the three destination editions; and the
 /// integration server's data folder (Kbrfort/) with a Plenar V9 company SOC1 whose due dates
-/// are kept without the financial module. Built aside and then put in place.
+/// are kept without the financial module and whose company INI is Ste.ini, as the server reads
+/// it. Built aside and then put in place.
 void BuildSample(const QString &folder);
 
 /// The folder names of the sample.

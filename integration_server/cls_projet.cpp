@@ -38,6 +38,11 @@ QString texteSansSociete()
     return QStringLiteral("Aucun dossier n'est ouvert.");
 }
 
+QString texteSansFacture()
+{
+    return QStringLiteral("Aucune facture n'est en cours de traitement.");
+}
+
 /// The numbered copies of older installations and the names they take.
 struct FichierNumerote {
     const char *modele;
@@ -91,7 +96,9 @@ std::unique_ptr<ClsProjet> ClsProjet::Cree(EtatServeur &etat, QString &erreur)
     QString raison;
     std::shared_ptr<Poste> poste = Poste::PosteDuProcessus(ParametresPostesServeur(etat), raison);
     if (poste->LettrePoste().isEmpty()) {
-        erreur = QString::number(runtime::Err().Number) +
+        // The task file's reason tells the caller what to mend (slots, folder, lock).
+        erreur = (raison.isEmpty() ? QString::number(runtime::Err().Number)
+                                   : raison + QLatin1Char('@')) +
                  QStringLiteral("Erreur sur initialisation des taches (InitTache)");
         MessageServeur(erreur);
         return nullptr;
@@ -248,13 +255,18 @@ void ClsProjet::echecOuverture()
     });
 }
 
-void ClsProjet::lacheSociete()
+void ClsProjet::finFacture()
 {
     if (!facture_.CodeFacture.isEmpty() && societe_.Ouverte())
         taches_->FinTacheCode(societe_.CodeSociete, 56, facture_.CodeFacture);
     framework::FermeTable(facture_.TableLignes);
     framework::FermeTable(facture_.TableFacture);
     facture_ = FactureEnCours{};
+}
+
+void ClsProjet::lacheSociete()
+{
+    finFacture();
 
     // The company's claim ends once its database is closed.
     std::function<void()> finTache;
@@ -403,10 +415,19 @@ QString ClsProjet::refusSansSociete(const char *tag) const
     return texteSansSociete() + QLatin1String(tag);
 }
 
+QString ClsProjet::refusSansFacture(const char *tag) const
+{
+    if (!societe_.Ouverte())
+        return refusSansSociete(tag);
+    if (!facture_.CodeFacture.isEmpty())
+        return {};
+    return texteSansFacture() + QLatin1String(tag);
+}
+
 QString ClsProjet::Traite_Echeancier()
 {
     const char *tag = "(Err_TE)";
-    const QString refus = refusSansSociete(tag);
+    const QString refus = refusSansFacture(tag);
     if (!refus.isEmpty())
         return refus;
     donnees_.TexteTraitement.clear();
@@ -435,7 +456,7 @@ QString ClsProjet::Traite_RecalculComplet()
 {
     const char *tag = "(Err_TRC)";
     donnees_.TexteTraitement.clear();
-    const QString refus = refusSansSociete(tag);
+    const QString refus = refusSansFacture(tag);
     if (!refus.isEmpty())
         return refus;
     try {
@@ -467,8 +488,9 @@ Variant ClsProjet::Traite_RetourneCodeFac()
 {
     donnees_.TexteTraitement.clear();
     const QString code = facture_.CodeFacture;
-    if (!code.isEmpty())
-        taches_->FinTacheCode(societe_.CodeSociete, 56, code);
+    // Once its claim has ended another station may change the invoice: this object writes no
+    // more into it.
+    finFacture();
     return Variant(code);
 }
 

@@ -130,7 +130,8 @@ public:
     void Ligne_Code(const QString &valeur);
     void Ligne_Libelle(const QString &valeur);
     void Ligne_Quantite(double valeur);
-    /// The code of the invoice written, as text; reading it ends the invoice's task 56.
+    /// The code of the invoice written, as text; reading it ends the invoice's task 56 and the
+    /// object's invoice: the next line needs a new Traite_LaFacture.
     runtime::Variant Traite_RetourneCodeFac();
     void Ligne_PxVente(double valeur);
     void Ligne_PxAchat(double valeur);
@@ -189,6 +190,10 @@ private:
     void echecOuverture();
     /// The refusal of a processing member while no company is open; empty when one is.
     QString refusSansSociete(const char *tag) const;
+    /// The same while no invoice is in hand (none started, or its code read back).
+    QString refusSansFacture(const char *tag) const;
+    /// Ends the invoice in hand: its claim, its tables, its code.
+    void finFacture();
 
     EtatServeur &etat_;
     /// Shared with the closes still in progress, which end the company's claim.

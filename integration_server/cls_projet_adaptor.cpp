@@ -199,8 +199,8 @@ automation::Host::Factory FabriqueClsProjet(EtatServeur &etat,
             SocieteFinanciere &s = lien->Societe;
             s.BaseSociete = o.societe().BaseSociete.get();
             s.RepSociete = o.societe().RepSociete;
-            s.CodePoste =
-                LitIniPrincipal(etat, QStringLiteral("Réseau"), QStringLiteral("CodePoste"));
+            // The station's name: its registry key was found when the opening identified it.
+            s.CodePoste = LitIniPrincipal(etat, QStringLiteral("Réseau"), etat.CodePoste);
             s.NomApplication = QCoreApplication::applicationName();
             lien->LienFinancierSociete();
         };

@@ -21,7 +21,7 @@ namespace integration_server
 struct SocieteFinanciere {
     dao::Database *BaseSociete = nullptr;
     QString RepSociete;
-    QString CodePoste;      ///< [Réseau] CodePoste of the main INI, as read
+    QString CodePoste;      ///< the station's name: [Réseau] under the station's key, as read
     QString NomApplication; ///< the server's executable name, passed as the calling program
 };
 

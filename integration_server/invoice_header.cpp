@@ -135,13 +135,8 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
     if (!refus.isEmpty())
         return refus;
 
-    // A new invoice: nothing of the previous one may reach it.
-    framework::FermeTable(facture_.TableFacture);
-    framework::FermeTable(facture_.TableLignes);
-    facture_.CodeFacture.clear();
-    facture_.Ligne = LigneDocument{};
-    facture_.TitreEcrit = false;
-    facture_.MouvementsEcrits.clear();
+    // A new invoice: nothing of the previous one may reach it, and its claim ends.
+    finFacture();
     facture_.FactureIntervention = FlagIntervention;
 
     QString &texte = donnees_.TexteTraitement;
@@ -222,8 +217,9 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
             !ChercheServeur(etat_, &table, QStringLiteral("="), {facture_.CodeFacture})) {
             if (!enregistre)
                 abandonne();
+            // Untagged: the suite's clients recognise this text and retry later.
             texte = texteIndisponible();
-            return texte + QLatin1String(TagFacture);
+            return texte;
         }
         texte.clear();
         return {};

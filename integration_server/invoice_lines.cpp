@@ -184,7 +184,7 @@ bool LitComptesArticle(EtatServeur &etat, const Societe &societe, dao::Recordset
 QString ClsProjet::Traite_LaLigne(qint16 NumLig)
 {
     donnees_.TexteTraitement.clear();
-    const QString refus = refusSansSociete(TagLigne);
+    const QString refus = refusSansFacture(TagLigne);
     if (!refus.isEmpty())
         return refus;
     QString &texte = donnees_.TexteTraitement;

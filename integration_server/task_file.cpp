@@ -248,8 +248,11 @@ bool Poste::InitTache(int nombrePostes, QString &derniereErreur)
         if (files::FileExists(utilisateurs))
             QFile::remove(utilisateurs);
     }
-    if (!garde)
+    if (!garde) {
+        derniereErreur =
+            QStringLiteral("Les %1 postes de travail sont tous occupés.").arg(nombrePostes);
         return false;
+    }
     lettre_ = QChar(u'@' + garde);
     return true;
 }
@@ -309,16 +312,25 @@ Reservation Poste::ReserveTache(const QString &codeSociete, const QString &tache
         }
         for (qsizetype j = 0; j < EntreesParBloc; ++j) {
             const QByteArray entree = bloc->mid(j * TailleEntree, TailleEntree);
+            const qint64 position = positionBloc(k) + j * TailleEntree;
             if (positionLibre < 0 && entreeLibre(entree))
-                positionLibre = positionBloc(k) + j * TailleEntree;
+                positionLibre = position;
             if (entree == propre)
                 continue;
             for (const QByteArray &cle : std::as_const(cles)) {
-                if (entree.startsWith(cle)) {
-                    resultat.etat = Reservation::Etat::Conflit;
-                    resultat.entree = entree;
-                    return resultat;
+                if (!entree.startsWith(cle))
+                    continue;
+                if (entreePosteMort(entree)) {
+                    // Left by a station that died: it would refuse the task until the table
+                    // is reset, so it goes and its place is free.
+                    if (tasks::Tache_Put(handle_, position, QByteArray(TailleEntree, ' ')) == 0 &&
+                        positionLibre < 0)
+                        positionLibre = position;
+                    break;
                 }
+                resultat.etat = Reservation::Etat::Conflit;
+                resultat.entree = entree;
+                return resultat;
             }
         }
     }
@@ -332,6 +344,19 @@ Reservation Poste::ReserveTache(const QString &codeSociete, const QString &tache
     }
     resultat.etat = Reservation::Etat::Accordee;
     return resultat;
+}
+
+bool Poste::entreePosteMort(const QByteArray &entree) const
+{
+    // A live station keeps its slot byte locked for its whole life; the caller holds the
+    // global lock, so no station is taking a slot meanwhile.
+    const int slot = int(uchar(entree.back())) - 64;
+    if (slot < 1 || slot > NombrePostesMax || files::ToWindows1252(lettre_) == entree.right(1))
+        return false;
+    if (tasks::Tache_Lock(handle_, slot + 1, slot + 1) != tasks::LockTaken)
+        return false;
+    tasks::Tache_Unlock(handle_, slot + 1, slot + 1);
+    return true;
 }
 
 bool Poste::RetireTache(const QString &codeSociete, const QString &tache)

@@ -96,8 +96,9 @@ public:
 
     /// Looks for the first entry that conflicts with `tache` of company `codeSociete` under the
     /// tab-separated `conflits`; without one writes the new entry (when `tache` is not empty).
-    /// This station's own "-1" entry of the company never conflicts. A station without a slot
-    /// claims nothing.
+    /// This station's own "-1" entry of the company never conflicts; a conflicting entry of a
+    /// station that died (its slot is free) is blanked and the search goes on. A station
+    /// without a slot claims nothing.
     Reservation ReserveTache(const QString &codeSociete, const QString &tache,
                              const QString &conflits, QString &derniereErreur);
     /// Blanks this station's first entry for `tache` of the company. False when none was found
@@ -120,6 +121,9 @@ public:
     void EffaceUtilisateurPoste();
 
 private:
+    /// True when the entry's station holds no slot any more (another station's letter whose
+    /// slot byte is free); only under the global lock.
+    bool entreePosteMort(const QByteArray &entree) const;
     QString fichierTaches() const;
     QString fichierUtilisateurs() const;
     qint64 maintenant() const;

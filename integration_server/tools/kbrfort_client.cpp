@@ -5,8 +5,9 @@
 //   "value"                       a member's result, in quotes ("" for Empty)
 //   ok                            a member without result
 //   erreur <D-Bus error> : text   a refused or failed call
-// The argument is the rest of the line after the first blank, sent as text (the server converts
-// it to the member's type); "" stands for an empty text. Blank lines and lines starting with
+// The argument is the rest of the line after the first blank, sent as text; the server converts
+// it to the member's type as the language does ("12,5", "Vrai", "0"); "" stands for an empty
+// text. A server that is starting is waited for a few seconds. Blank lines and lines starting with
 // "#" are skipped. At the end of the input the object is released.
 
 #include "platform/automation/automation_client.h"
@@ -16,7 +17,9 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 
@@ -24,6 +27,8 @@ namespace
 {
 
 const QString kProgId = QStringLiteral("KBRFORT.ClsProjet");
+/// How long the client waits for a server that is starting to own its name.
+constexpr int kNameWaitMs = 10000;
 
 QString Answer(const QDBusMessage &reply)
 {
@@ -48,10 +53,17 @@ int main(int argc, char *argv[])
     }
     // Longer than the server's two-minute lock bound.
     const int timeout = automation::kDefaultCallTimeoutMs;
-    const QDBusMessage created =
-        bus.call(QDBusMessage::createMethodCall(kProgId, QStringLiteral("/"), kProgId,
-                                                QStringLiteral("CreateObject")),
-                 QDBus::Block, timeout);
+    // A server started just before may not own its name yet: the creation is tried again for
+    // a few seconds while the bus knows no one of that name.
+    const QDBusMessage create = QDBusMessage::createMethodCall(
+        kProgId, QStringLiteral("/"), kProgId, QStringLiteral("CreateObject"));
+    QDeadlineTimer patience(kNameWaitMs);
+    QDBusMessage created = bus.call(create, QDBus::Block, timeout);
+    while (created.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") &&
+           !patience.hasExpired()) {
+        QThread::msleep(100);
+        created = bus.call(create, QDBus::Block, timeout);
+    }
     if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) {
         err << Answer(created) << Qt::endl;
         return 1;

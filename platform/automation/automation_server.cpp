@@ -1,5 +1,8 @@
 #include "platform/automation/automation_server.h"
 
+#include "platform/automation/automation_client.h"
+#include "platform/runtime/conversions.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -58,19 +61,33 @@ bool IsMember(const QMetaMethod &m)
            (m.methodType() == QMetaMethod::Slot || m.methodType() == QMetaMethod::Method);
 }
 
-/// A received argument as the member's parameter type; false when it cannot be read as one.
+/// A received argument as the member's parameter type, through the language's own conversions
+/// (French conventions): a number out of the parameter's range raises 6, a text that is no
+/// number or Boolean 13, as assigning it in the language would. False when the value cannot be
+/// read as that type at all.
 bool ConvertArgument(QVariant &arg, QMetaType type)
 {
     if (arg.metaType() == QMetaType::fromType<QDBusVariant>())
         arg = arg.value<QDBusVariant>().variant();
     if (type.id() == QMetaType::QVariant || arg.metaType() == type)
         return true;
-    if (type.id() == QMetaType::QString && arg.metaType().id() == QMetaType::Bool) {
-        // A Boolean reaches a text member as the language writes it.
-        arg = arg.toBool() ? QStringLiteral("Vrai") : QStringLiteral("Faux");
-        return true;
+    const auto value = [&] { return FromDBus(arg); };
+    switch (type.id()) {
+    case QMetaType::QString: arg = runtime::CStr(value()); return true;
+    case QMetaType::Bool: arg = runtime::CBool(value()); return true;
+    case QMetaType::UChar: arg = QVariant::fromValue(uchar(runtime::CByte(value()))); return true;
+    case QMetaType::Short: arg = QVariant::fromValue(short(runtime::CInt(value()))); return true;
+    case QMetaType::Int: arg = int(runtime::CLng(value())); return true;
+    case QMetaType::Double: arg = runtime::CDbl(value()); return true;
+    default: break;
     }
     return arg.convert(type);
+}
+
+/// How a run-time error travels: "Erreur <number> : <description>", read back by the client.
+QString RuntimeErrorText(const runtime::Error &e)
+{
+    return QStringLiteral("Erreur %1 : %2").arg(e.number()).arg(e.description());
 }
 
 QString XmlEscape(const QString &s)
@@ -91,8 +108,7 @@ void FailCall(const QString &errorName, const QString &text)
 
 void FailCall(const runtime::Error &e)
 {
-    FailCall(QString::fromLatin1(errors::RuntimeError),
-             QStringLiteral("Erreur %1 : %2").arg(e.number()).arg(e.description()));
+    FailCall(QString::fromLatin1(errors::RuntimeError), RuntimeErrorText(e));
 }
 
 /// Receives every message for "/" and the paths below it and hands it to the host's thread, so
@@ -286,7 +302,16 @@ void Host::Call(const QDBusMessage &msg, const QString &path, Entry &entry, QObj
     }
     std::vector<void *> argv(size_t(args.size()) + 1, nullptr);
     for (int k = 0; k < args.size(); ++k) {
-        if (!ConvertArgument(args[k], method.parameterMetaType(k))) {
+        bool converted = false;
+        try {
+            converted = ConvertArgument(args[k], method.parameterMetaType(k));
+        } catch (const runtime::Error &e) {
+            // Refused before the member runs: nothing is stored.
+            bus_.send(msg.createErrorReply(QString::fromLatin1(errors::RuntimeError),
+                                           RuntimeErrorText(e)));
+            return;
+        }
+        if (!converted) {
             bus_.send(msg.createErrorReply(QString::fromLatin1(errors::InvalidArgs),
                                            runtime::ErrorDescription(runtime::err::TypeMismatch)));
             return;

@@ -273,6 +273,12 @@ TEST(Sample, HoldsACompanyFileOfEachFamilyAndADataFolderThatAcceptsThem)
     EXPECT_EQ(families,
               QList<editions::Family>(
                   {editions::Family::Solane, editions::Family::Forteman, editions::Family::Qor}));
+
+    // The server's company keeps its INI under the one name the server reads.
+    const QString server = sample + "/Kbrfort/SOC1/";
+    EXPECT_TRUE(QFile::exists(server + "Fortem.mdb"));
+    EXPECT_TRUE(QFile::exists(server + "Ste.ini"));
+    EXPECT_FALSE(QFile::exists(server + "Ste.ini.txt"));
 }
 
 } // namespace

@@ -1,20 +1,23 @@
 // The server program serving ClsProjet on a private session bus, with Plenar V9 company files.
-#include "support/raised_error.h"
-#include "task_table.h"
 #include "editions/company_files.h"
 #include "integration_server/bus_name.h"
 #include "platform/automation/automation_client.h"
 #include "platform/automation/automation_server.h"
+#include "platform/dao/dao.h"
 #include "platform/ini/private_profile.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
+#include "recording_module.h"
 #include "support/private_bus.h"
+#include "support/raised_error.h"
 #include "support/temp_folder.h"
+#include "task_table.h"
 
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,16 @@ protected:
     bool entriesBecome(const QList<QByteArray> &expected)
     {
         return WaitUntil([&] { return entries() == expected; }, 20000);
+    }
+
+    /// Runs kbrfort-client on `input` to its end; its output lines.
+    static QStringList runClient(QProcess &client, const QByteArray &input)
+    {
+        client.write(input);
+        client.closeWriteChannel();
+        EXPECT_TRUE(client.waitForFinished(60000));
+        return QString::fromUtf8(client.readAllStandardOutput())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     static QString open(Object &objet, const QString &code)
@@ -261,6 +274,103 @@ TEST_F(ClsProjetBusTest, AFailedCreationAnswersItsTextAndTheStartedServerEnds)
         EXPECT_TRUE(e.description().endsWith("Erreur sur OrvInit")) << qPrintable(e.description());
     }
     EXPECT_TRUE(PrivateBus::WaitForName(watch, NomBus, false, 20000));
+}
+
+TEST_F(ClsProjetBusTest,
+       TheClientWaitsForAServerThatIsStartingAndArgumentsAreConvertedAsTheLanguageDoes)
+{
+    QProcess client;
+    client.start(KBRFORT_CLIENT, QStringList{});
+    ASSERT_TRUE(client.waitForStarted());
+    QThread::msleep(1500); // the server is not there yet
+    startServer();
+    const QString overflow = "erreur Migrel.Automation.RuntimeError : Erreur 6 : Dépassement de "
+                             "capacité";
+    const QString mismatch =
+        "erreur Migrel.Automation.RuntimeError : Erreur 13 : Type incompatible";
+    struct Step {
+        const char *line;
+        QString answer;
+    };
+    const Step steps[] = {
+        {"AppClient_Dossier soc1", "ok"},  {"AppClient_OuvreDossier", "\"\""},
+        {"Entete_Client c001", "ok"},      {"Entete_NomClient Dupont", "ok"},
+        {"Entete_EURO 65536", overflow},   {"Traite_LaFacture abc", mismatch},
+        {"Traite_LaFacture Faux", "\"\""}, {"Ligne_Type F", "ok"},
+        {"Ligne_Quantite 1.5", mismatch},  {"Ligne_Quantite 1,5", "ok"},
+        {"Ligne_PxVente 10", "ok"},        {"Traite_LaLigne 70000", overflow},
+        {"Traite_LaLigne 1", "\"\""},      {"Traite_RetourneCodeFac", "\"F0004\""},
+    };
+    QByteArray input;
+    for (const Step &s : steps)
+        input += QByteArray(s.line) + '\n';
+    const QStringList out = runClient(client, input);
+    ASSERT_EQ(out.size(), std::size(steps) + 1) << qPrintable(out.join('\n'));
+    EXPECT_TRUE(out[0].startsWith("objet /ClsProjet/"));
+    for (size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(out[qsizetype(i) + 1], steps[i].answer) << steps[i].line;
+
+    // Only what was accepted was written: one invoice, not an intervention's, with one line.
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(dataFolder() + "SOC1/Fortem.mdb");
+    auto rs = db->OpenRecordset("SELECT Code, CalculEuro FROM Facture WHERE Code >= 'F0004'");
+    ASSERT_FALSE(rs->EOF());
+    EXPECT_FALSE(runtime::CBool(rs->Fields("CalculEuro").Value())) << "65536 was not stored";
+    rs->MoveNext();
+    EXPECT_TRUE(rs->EOF());
+    rs = db->OpenRecordset("SELECT NumLig, Qte FROM FactureLigne WHERE Code = 'F0004' "
+                           "ORDER BY NumLig");
+    QStringList lines;
+    for (; !rs->EOF(); rs->MoveNext())
+        lines << runtime::CStr(rs->Fields("NumLig").Value()) + " " +
+                     runtime::CStr(rs->Fields("Qte").Value());
+    rs->Close();
+    db->Close();
+    EXPECT_EQ(lines, (QStringList{"0 1", "1 1,5"}));
+}
+
+TEST_F(ClsProjetBusTest, TheFinancialModuleIsToldTheStationsNameFromTheRegistry)
+{
+    {
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(dataFolder() + "SOC1/Fortem.mdb");
+        db->Execute("UPDATE DefSteFinancier SET Lien = True, Dossier = 'FIN1'");
+        db->Close();
+    }
+    const QString mainIni = dataFolder() + "Fortem.ini";
+    ini::WritePrivateProfileString("Réseau", "00", " Accueil ", mainIni);
+    ini::WritePrivateProfileString("Réseau", "03", "  Marie  ", mainIni);
+    ini::WritePrivateProfileString("Réseau", "05", "Paul", mainIni);
+    server_test::RecordingModule module(folder.file("calls.log"));
+    module.start();
+    startServer(); // "/UT:marie"
+    auto objet = Object::CreateObject(NomBus);
+
+    const QString identifierFile = folder.file("Systeme/Fortem.dat");
+    struct Case {
+        const char *identifier; // first line of the identifier file; nullptr: no file
+        const char *sent;
+    };
+    const Case cases[] = {
+        {"paul", "_Paul"},
+        {"", "_Marie"},        // the "/UT:" name of the command line
+        {nullptr, "_Accueil"}, // no identifier: the main station, key "00"
+        {"inconnu", "_"},      // a name the registry does not hold
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sent);
+        QFile::remove(identifierFile);
+        if (c.identifier) {
+            QFile f(identifierFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(c.identifier) + "\r\n");
+        }
+        ASSERT_EQ(open(*objet, "SOC1"), "");
+        QStringList sent;
+        for (const QString &call : module.calls())
+            if (call.startsWith("ClsProjet.UtilisateurMachine("))
+                sent << call;
+        EXPECT_EQ(sent.value(sent.size() - 1),
+                  QStringLiteral("ClsProjet.UtilisateurMachine(%1)").arg(c.sent));
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -391,6 +392,30 @@ TEST_F(ClsProjetTest, CreationFailsWhenTheInitialisationFails)
     EXPECT_FALSE(ClsProjet::Cree(etat, erreur));
     EXPECT_EQ(erreur, "0Erreur sur OrvInit");
     EXPECT_FALSE(QFile::exists(dataFolder() + "TacheRes.Dat"));
+}
+
+TEST_F(ClsProjetTest, AFailedStationSaysWhyTheCreationFailed)
+{
+    const QString suffix = QStringLiteral("@Erreur sur initialisation des taches (InitTache)");
+    QString erreur;
+    {
+        // Twenty stations hold every slot of the data folder.
+        ParametresPostes autres = ParametresPostesServeur(etat);
+        autres.RepDonnees = dataFolder();
+        std::vector<std::unique_ptr<Poste>> stations;
+        for (int i = 0; i < 20; ++i) {
+            stations.push_back(std::make_unique<Poste>(autres));
+            ASSERT_TRUE(stations.back()->InitTache(20, erreur));
+        }
+        EXPECT_FALSE(ClsProjet::Cree(etat, erreur));
+        EXPECT_EQ(erreur, "Les 20 postes de travail sont tous occupés." + suffix);
+    }
+    // The task file cannot be opened: the lock's code tells it.
+    ASSERT_TRUE(QFile::remove(dataFolder() + "TacheRes.Dat"));
+    ASSERT_TRUE(QDir(dataFolder()).mkdir("TacheRes.Dat"));
+    EXPECT_FALSE(ClsProjet::Cree(etat, erreur));
+    EXPECT_TRUE(erreur.startsWith("Erreur de lock n°-")) << qPrintable(erreur);
+    EXPECT_TRUE(erreur.endsWith("OTache" + suffix)) << qPrintable(erreur);
 }
 
 TEST_F(ClsProjetTest, TheClassServerProgramStartsWithItsSwitchWhenOneIsConfigured)

@@ -12,6 +12,7 @@
 #include "platform/ini/private_profile.h"
 #include "platform/runtime/conversions.h"
 
+#include <functional>
 #include <map>
 
 using namespace integration_server;
@@ -218,8 +219,9 @@ TEST_F(InvoiceTest, AFailedHeaderLeavesNoInvoiceNoClaimAndNoCode)
     }
     auto o = openObject();
     bool intervention = false;
+    // Untagged: the suite's clients compare it whole to retry later.
     const QString indisponible = "Le serveur est actuellement indisponible.@Veillez retenter ce "
-                                 "transfert ultérieurement.(Err_TLF)";
+                                 "transfert ultérieurement.";
     struct Case {
         const char *client;
         const char *nom;
@@ -825,6 +827,51 @@ TEST_F(InvoiceTest, AFrancInvoiceOfAnEuroCompanyKeepsItsCurrencyInItsDueDatesAnd
     // A second calculation moves nothing.
     ASSERT_EQ(o->Traite_RecalculComplet(), "");
     EXPECT_NEAR(num(rows("SELECT * FROM Client WHERE Code = 'C002'").at(0), "Solde"), 36.59, 1e-9);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(InvoiceTest, AnInvoiceWhoseCodeWasReadTakesNothingMoreAndANewHeaderEndsTheOldClaim)
+{
+    company();
+    auto o = openObject();
+    bool intervention = false;
+    header(*o);
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    EXPECT_EQ(entries(), (QList<QByteArray>{CompanyClaim, EntreeTache("SOC1", "56=F0004", 'A')}));
+    // A second header on the same object, the first code never read: its claim ends.
+    header(*o);
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    EXPECT_EQ(entries(), (QList<QByteArray>{CompanyClaim, EntreeTache("SOC1", "56=F0005", 'A')}));
+    ASSERT_EQ(post(*o, 1, {"F", "A001", 2, 10, 5}), "");
+    ASSERT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), "F0005");
+    EXPECT_EQ(entries(), QList<QByteArray>{CompanyClaim});
+
+    // The claim has ended: another station may be changing the invoice now.
+    const QString none = QStringLiteral("ucune facture n'est en cours de traitement.");
+    struct Case {
+        std::function<QString()> call;
+        QString expected;
+    };
+    const Case cases[] = {
+        {[&] {
+             return post(*o, 2, {"F", "A001", 1, 10, 5});
+         },
+         "A" + none + "(Err_TLL)"},
+        {[&] { return o->Traite_PutLigne("F0005"); },
+         "Erreur d'écriture de ligne : a" + none + "(Err_TPL)"},
+        {[&] { return o->Traite_RecalculComplet(); }, "A" + none + "(Err_TRC)"},
+        {[&] { return o->Traite_Echeancier(); }, "A" + none + "(Err_TE)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.call(), c.expected);
+    EXPECT_EQ(lines("F0005").size(), 2u) << "the title and the one line posted before";
+    EXPECT_TRUE(rows("SELECT * FROM FinancEcheancier WHERE NumeroDoc = 'F0005'").empty());
+    EXPECT_EQ(entries(), QList<QByteArray>{CompanyClaim});
+    EXPECT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), "") << "no invoice in hand";
 }
 
 } // namespace

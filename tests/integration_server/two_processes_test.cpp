@@ -108,4 +108,30 @@ TEST_F(TwoProcesses, TheFirstStationAfterADeadSessionEmptiesTheTable)
     EXPECT_EQ(claims.AjouteTacheParametres("SOC", 56, "F1", {"56"}, erreur), "");
 }
 
+TEST_F(TwoProcesses, AClaimRemovesTheEntriesOfAStationKilledWhileHoldingThem)
+{
+    auto a = std::make_shared<Poste>(parametres());
+    QString erreur;
+    ASSERT_TRUE(a->InitTache(20, erreur));
+    QProcess helper;
+    EXPECT_EQ(startHelper(helper, {"-1", "56=F1", "56=F2"}), "B");
+    TachesObjet claims(a);
+    EXPECT_EQ(claims.AjouteTacheParametres("SOC", 56, "F1", {"56"}, erreur).left(Refus.size()),
+              Refus)
+        << "a live station's claim refuses";
+
+    stop(helper, true);
+    EXPECT_EQ(claims.AjouteTacheParametres("SOC", 56, "F1", {"56"}, erreur), "");
+    EXPECT_EQ(entryAt(0), entry("SOC", "-1", 'B')) << "only the entry met is removed";
+    EXPECT_EQ(entryAt(1), entry("SOC", "56=F1", 'A')) << "the new claim takes its place";
+    EXPECT_EQ(entryAt(2), entry("SOC", "56=F2", 'B'));
+    // A live station keeps its slot, so its own entries never count as dead.
+    EXPECT_EQ(claims.AjouteTacheParametres("SOC", 56, "F1", {"56"}, erreur),
+              Refus + "sur votre poste.");
+    EXPECT_EQ(a->LettrePoste(), "A");
+    Poste late(parametres());
+    ASSERT_TRUE(late.InitTache(20, erreur));
+    EXPECT_EQ(late.LettrePoste(), "B") << "the dead station's slot, free again";
+}
+
 } // namespace

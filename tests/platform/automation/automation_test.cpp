@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 using automation::Host;
 using automation::Object;
@@ -140,6 +142,61 @@ TEST_F(AutomationTest, FailedConversionAnswersTheErrorAndStoresNothing)
         EXPECT_EQ(e.description(), runtime::ErrorDescription(runtime::err::TypeMismatch));
     }
     EXPECT_EQ(a->Get(QStringLiteral("LitValeur")), Variant(qint32(5)));
+}
+
+TEST_F(AutomationTest, ArgumentsAreConvertedAsTheLanguageConvertsThem)
+{
+    ServedHost served(bus);
+    ASSERT_TRUE(served.started);
+    auto a = Object::CreateObject(kProgId);
+    // Echo(s As String, n As Integer, i As Long, d As Double, b As Boolean), one argument sent
+    // as another type each time; the others keep these values.
+    const std::vector<Variant> base = {Variant(QStringLiteral("a")), Variant(qint16(1)),
+                                       Variant(qint32(1)), Variant(1.0), Variant(false)};
+    struct Case {
+        size_t argument;
+        Variant sent;
+        const char *echo; // nullptr: the call fails with `error`
+        int error;
+    };
+    const Case cases[] = {
+        {0, Variant(true), "Vrai|1|1|1|Faux", 0},
+        {0, Variant(12.5), "12,5|1|1|1|Faux", 0},
+        {1, Variant(qint32(70000)), nullptr, runtime::err::Overflow},
+        {1, Variant(qint32(-32768)), "a|-32768|1|1|Faux", 0},
+        {1, Variant(2.5), "a|2|1|1|Faux", 0},
+        {1, Variant(QStringLiteral("12")), "a|12|1|1|Faux", 0},
+        {1, Variant(QStringLiteral("x")), nullptr, runtime::err::TypeMismatch},
+        {2, Variant(3e9), nullptr, runtime::err::Overflow},
+        {3, Variant(QStringLiteral("12,5")), "a|1|1|12.5|Faux", 0},
+        {3, Variant(QStringLiteral("1.5")), nullptr, runtime::err::TypeMismatch},
+        {4, Variant(QStringLiteral("Vrai")), "a|1|1|1|Vrai", 0},
+        {4, Variant(QStringLiteral("faux")), "a|1|1|1|Faux", 0},
+        {4, Variant(QStringLiteral("True")), "a|1|1|1|Vrai", 0},
+        {4, Variant(QStringLiteral("0")), "a|1|1|1|Faux", 0},
+        {4, Variant(QStringLiteral("-1")), "a|1|1|1|Vrai", 0},
+        {4, Variant(qint32(65536)), "a|1|1|1|Vrai", 0},
+        {4, Variant(QStringLiteral("abc")), nullptr, runtime::err::TypeMismatch},
+        {4, Variant(QStringLiteral("")), nullptr, runtime::err::TypeMismatch},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(runtime::CStr(c.sent).toStdString() + " as argument " +
+                     std::to_string(c.argument + 1));
+        std::vector<Variant> args = base;
+        args[c.argument] = c.sent;
+        if (c.echo) {
+            EXPECT_EQ(runtime::CStr(a->Call(QStringLiteral("Echo"), args)),
+                      QString::fromUtf8(c.echo));
+            continue;
+        }
+        try {
+            a->Call(QStringLiteral("Echo"), args);
+            ADD_FAILURE() << "the call did not fail";
+        } catch (const runtime::Error &e) {
+            EXPECT_EQ(e.number(), c.error);
+            EXPECT_EQ(e.description(), runtime::ErrorDescription(c.error));
+        }
+    }
 }
 
 TEST_F(AutomationTest, AnObjectAnswersOnlyItsCreator)

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace forms
@@ -51,8 +52,19 @@ QString withoutAccelerator(const QString &caption)
     return shown;
 }
 
-// Breaks one line into lines no wider than `width` pixels, at blanks; a word wider than the
-// width stands alone on its line.
+// The length of the longest head of `word` no wider than `width` pixels, at least one character.
+qsizetype fittingLength(const QString &word, const QFont &font, double width)
+{
+    const TextMeasure &measure = CurrentTextMeasure();
+    qsizetype fits = 1;
+    while (fits < word.size() && measure.TextWidth(font, word.left(fits + 1)) <= width)
+        ++fits;
+    return fits;
+}
+
+// Breaks one line into lines no wider than `width` pixels, at blanks. A word wider than the
+// width (a long path) is broken after its last "/" or "\" that fits, else after its last
+// character that fits, so that every character is shown.
 QStringList wrapLine(const QString &line, const QFont &font, double width)
 {
     const TextMeasure &measure = CurrentTextMeasure();
@@ -65,6 +77,17 @@ QStringList wrapLine(const QString &line, const QFont &font, double width)
             current = word;
         } else {
             current = candidate;
+        }
+        // A label not laid out yet (no width) breaks no word.
+        while (width > 0 && current.size() > 1 && measure.TextWidth(font, current) > width) {
+            const qsizetype fits = fittingLength(current, font, width);
+            const QString head = current.left(fits);
+            const qsizetype separator =
+                std::max(head.lastIndexOf(QLatin1Char('/')), head.lastIndexOf(QLatin1Char('\\')));
+            // A separator in first place would leave it alone on its line.
+            const qsizetype cut = separator > 0 ? separator + 1 : fits;
+            out << current.left(cut);
+            current = current.mid(cut);
         }
     }
     out << current;

@@ -228,6 +228,36 @@ TEST_F(ControlsTest, AnAutoSizedLabelTakesTheSizeOfItsText)
     EXPECT_EQ(label.text(), QStringLiteral("R&D Suite"));
 }
 
+TEST_F(ControlsTest, AWrappedLabelBreaksAWordWiderThanItselfAndShowsEveryCharacter)
+{
+    testing_support::FixedTextMeasure measure(10, 20);
+    forms::StdLabel label(&form, QStringLiteral("lbl"));
+    label.SetAutoSize(true);
+    label.SetWidth(1500); // 100 pixels: 10 characters a line
+    label.SetWordWrap(true);
+    struct Case {
+        QString caption;
+        QString shown;
+    };
+    const Case cases[] = {
+        // After the last separator that fits, "/" or "\".
+        {"Le dossier /home/jean/Donnees/NOUV/ est pris",
+         "Le dossier\n/home/\njean/\nDonnees/\nNOUV/ est\npris"},
+        {"C:\\Tecmora\\Donnees\\", "C:\\\nTecmora\\\nDonnees\\"},
+        // Without a separator, after the last character that fits.
+        {"abcdefghijklmnopqrstuvwxyz", "abcdefghij\nklmnopqrst\nuvwxyz"},
+        {"/abcdefghijklmnop", "/abcdefghi\njklmnop"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        label.SetCaption(c.caption);
+        EXPECT_EQ(label.text(), c.shown);
+        for (const QString &line : label.text().split(QLatin1Char('\n')))
+            EXPECT_LE(line.size(), 10) << line.toStdString();
+        EXPECT_EQ(label.height(), 20 * (label.text().count(QLatin1Char('\n')) + 1));
+    }
+}
+
 TEST_F(ControlsTest, ControlArrayElementsLoadedWhileRunningCopyTheDesign)
 {
     forms::ControlArray<forms::StdBout> cmd(&form, QStringLiteral("cmd"));

@@ -2,15 +2,18 @@
 
 #include "platform/forms/environment.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace forms
 {
@@ -93,6 +96,65 @@ QStringList wrapLine(const QString &line, const QFont &font, double width)
     out << current;
     return out;
 }
+
+// The mouse buttons pressed and released in a window while one of its fields checks the value
+// it was left with. The check may let the event loop turn (a repaint, a message box), which
+// would hand the clicked control the release of the click before its press: the control would
+// stay down and the click be lost.
+class ClicsPendantControle final : public QObject
+{
+public:
+    ClicsPendantControle(QObject *parent, const QWidget *window) : QObject(parent), window_(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    /// The check passed: what was held reaches its controls after the press being handled.
+    void Rend()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (Tenu &t : tenus_)
+            if (t.cible)
+                QCoreApplication::postEvent(t.cible, t.evenement.release());
+        delete this;
+    }
+
+    /// The check gave the focus back to the field: the click does nothing, neither what was held
+    /// nor the press being handled, which reaches its control once the focus change is over.
+    void Avale()
+    {
+        tenus_.clear();
+        garde_ = false;
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: break;
+        default: return false;
+        }
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != window_)
+            return false;
+        if (garde_)
+            tenus_.push_back({widget, std::unique_ptr<QEvent>(event->clone())});
+        event->accept();
+        return true;
+    }
+
+private:
+    struct Tenu {
+        QPointer<QWidget> cible;
+        std::unique_ptr<QEvent> evenement;
+    };
+    const QWidget *window_;
+    std::vector<Tenu> tenus_;
+    bool garde_ = true;
+};
 
 } // namespace
 
@@ -332,9 +394,17 @@ void StdSais::left(QFocusEvent &event)
     // The handler may show a message and give the focus back: no second Valide meanwhile.
     validating_ = true;
     QPointer<StdSais> self(this);
+    QPointer<ClicsPendantControle> clics = new ClicsPendantControle(this, window());
     emit Valide(index());
-    if (self)
-        validating_ = false;
+    if (!self)
+        return;
+    validating_ = false;
+    if (clics) {
+        if (window()->focusWidget() == Editor())
+            clics->Avale();
+        else
+            clics->Rend();
+    }
 }
 
 bool StdSais::keyPressed(QKeyEvent &event)

@@ -523,6 +523,43 @@ TEST(ControleSaisie, ADataFolderThatCannotBeWrittenIsRefusedAtOnce)
     EXPECT_EQ(MenuScene::Focused(), &menu.Saisie()(1));
 }
 
+TEST(ControleSaisie, AClickThatLeavesAFieldActsOnlyWhenItsCheckPasses)
+{
+    struct Case {
+        const char *name;
+        int field;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"a company code typed", 2, true},
+        {"a data folder that does not exist", 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuScene scene;
+        scene.MakeSource(Edition::QorV7);
+        scene.MakeDataFolder();
+        FrmMenu &menu = scene.Open();
+        scene.Choose(menu.Origine(), QStringLiteral("o"));
+        scene.Fill();
+        forms::StdCoche &option = menu.CopieSsDossier();
+        option.SetValue(0);
+        forms::StdSais &field = menu.Saisie()(c.field);
+        field.SetFocus();
+        ProcessEvents();
+        field.SetValue(c.passes ? QStringLiteral("NOUV2") : scene.tmp.path() + "Absent");
+
+        testing_support::UserClick(option);
+        ProcessEvents();
+
+        EXPECT_EQ(option.Value(), c.passes ? 1 : 0);
+        EXPECT_FALSE(option.isDown());
+        EXPECT_EQ(MenuScene::Focused(), c.passes ? static_cast<forms::Control *>(&option) : &field);
+        EXPECT_EQ(scene.box.shown.size(), c.passes ? 0u : 1u)
+            << scene.box.texts().join("|").toStdString();
+    }
+}
+
 TEST(TexteCodeDossierInvalide, SaysThatLettersCarryNoAccent)
 {
     EXPECT_EQ(workbench::TexteCodeDossierInvalide(Vantor9),

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -100,37 +101,63 @@ QStringList wrapLine(const QString &line, const QFont &font, double width)
 // The mouse buttons pressed and released in a window while one of its fields checks the value
 // it was left with. The check may let the event loop turn (a repaint, a message box), which
 // would hand the clicked control the release of the click before its press: the control would
-// stay down and the click be lost.
+// stay down and the click be lost. One filter on the application, installed with the first
+// field: a filter installed while an event goes through the filters would see it twice.
 class ClicsPendantControle final : public QObject
 {
 public:
-    ClicsPendantControle(QObject *parent, const QWidget *window) : QObject(parent), window_(window)
+    static ClicsPendantControle &Instance()
     {
-        QCoreApplication::instance()->installEventFilter(this);
+        static QPointer<ClicsPendantControle> instance;
+        if (!instance) {
+            instance = new ClicsPendantControle(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(instance);
+        }
+        return *instance;
+    }
+
+    /// A check of a field of `window` begins: its mouse buttons are held. Gives the hold's
+    /// number.
+    quint64 Tiens(const QWidget *window)
+    {
+        tenues_.push_back({++dernier_, window, true, {}});
+        return dernier_;
     }
 
     /// The check passed: what was held reaches its controls after the press being handled.
-    void Rend()
+    void Rend(quint64 numero)
     {
-        QCoreApplication::instance()->removeEventFilter(this);
-        for (Tenu &t : tenus_)
-            if (t.cible)
-                QCoreApplication::postEvent(t.cible, t.evenement.release());
-        delete this;
+        for (auto it = tenues_.begin(); it != tenues_.end(); ++it) {
+            if (it->numero != numero)
+                continue;
+            for (Tenu &t : it->tenus)
+                if (t.cible)
+                    QCoreApplication::postEvent(t.cible, t.evenement.release());
+            tenues_.erase(it);
+            return;
+        }
     }
 
     /// The check gave the focus back to the field: the click does nothing, neither what was held
     /// nor the press being handled, which reaches its control once the focus change is over.
-    void Avale()
+    void Avale(quint64 numero)
     {
-        tenus_.clear();
-        garde_ = false;
-        deleteLater();
+        for (Tenue &tenue : tenues_) {
+            if (tenue.numero == numero) {
+                tenue.garde = false;
+                tenue.tenus.clear();
+            }
+        }
+        QTimer::singleShot(0, this, [this, numero] {
+            std::erase_if(tenues_, [numero](const Tenue &t) { return t.numero == numero; });
+        });
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (tenues_.empty())
+            return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -138,22 +165,34 @@ protected:
         default: return false;
         }
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || widget->window() != window_)
+        if (!widget)
             return false;
-        if (garde_)
-            tenus_.push_back({widget, std::unique_ptr<QEvent>(event->clone())});
-        event->accept();
-        return true;
+        for (auto it = tenues_.rbegin(); it != tenues_.rend(); ++it) {
+            if (widget->window() != it->window)
+                continue;
+            if (it->garde)
+                it->tenus.push_back({widget, std::unique_ptr<QEvent>(event->clone())});
+            event->accept();
+            return true;
+        }
+        return false;
     }
 
 private:
+    using QObject::QObject;
+
     struct Tenu {
         QPointer<QWidget> cible;
         std::unique_ptr<QEvent> evenement;
     };
-    const QWidget *window_;
-    std::vector<Tenu> tenus_;
-    bool garde_ = true;
+    struct Tenue {
+        quint64 numero;
+        const QWidget *window;
+        bool garde; // else what comes is dropped
+        std::vector<Tenu> tenus;
+    };
+    std::vector<Tenue> tenues_;
+    quint64 dernier_ = 0;
 };
 
 } // namespace
@@ -244,6 +283,7 @@ StdSais::StdSais(QWidget *parent, const QString &name, std::optional<int> index)
     listView_->hide();
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(line_);
+    ClicsPendantControle::Instance();
     line_->installEventFilter(this);
     listView_->installEventFilter(this);
     connect(listView_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -394,17 +434,18 @@ void StdSais::left(QFocusEvent &event)
     // The handler may show a message and give the focus back: no second Valide meanwhile.
     validating_ = true;
     QPointer<StdSais> self(this);
-    QPointer<ClicsPendantControle> clics = new ClicsPendantControle(this, window());
+    ClicsPendantControle &clics = ClicsPendantControle::Instance();
+    const quint64 tenue = clics.Tiens(window());
     emit Valide(index());
-    if (!self)
+    if (!self) {
+        clics.Rend(tenue);
         return;
-    validating_ = false;
-    if (clics) {
-        if (window()->focusWidget() == Editor())
-            clics->Avale();
-        else
-            clics->Rend();
     }
+    validating_ = false;
+    if (window()->focusWidget() == Editor())
+        clics.Avale(tenue);
+    else
+        clics.Rend(tenue);
 }
 
 bool StdSais::keyPressed(QKeyEvent &event)

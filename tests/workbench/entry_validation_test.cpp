@@ -37,6 +37,17 @@ void setVersion(const QString &steDat, const char *version)
                                            version + "\r\n");
 }
 
+/// The window over a Qor V7 company file, its fields filled for a conversion into Vantor V9.
+FrmMenu &openFilledQor(MenuScene &scene)
+{
+    scene.MakeSource(Edition::QorV7);
+    scene.MakeDataFolder();
+    FrmMenu &menu = scene.Open();
+    scene.Choose(menu.Origine(), QStringLiteral("o"));
+    scene.Fill();
+    return menu;
+}
+
 struct Refus {
     const char *name;
     Edition edition;
@@ -469,11 +480,7 @@ TEST(ControleSaisie, ASourceBaseTheEngineCannotOpenIsNamedUnderTheFieldsTitle)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         MenuScene scene;
-        scene.MakeSource(Edition::QorV7);
-        scene.MakeDataFolder();
-        FrmMenu &menu = scene.Open();
-        scene.Choose(menu.Origine(), QStringLiteral("o"));
-        scene.Fill();
+        FrmMenu &menu = openFilledQor(scene);
         menu.Bouton()(0).SetFocus();
         ProcessEvents();
         c.spoil(scene.made->database);
@@ -493,11 +500,7 @@ TEST(ControleSaisie, ASourceBaseTheEngineCannotOpenIsNamedUnderTheFieldsTitle)
 TEST(ControleSaisie, ADataFolderThatCannotBeWrittenIsRefusedAtOnce)
 {
     MenuScene scene;
-    scene.MakeSource(Edition::QorV7);
-    scene.MakeDataFolder();
-    FrmMenu &menu = scene.Open();
-    scene.Choose(menu.Origine(), QStringLiteral("o"));
-    scene.Fill();
+    FrmMenu &menu = openFilledQor(scene);
     menu.Bouton()(0).SetFocus();
     ProcessEvents();
     // Immutable: not even the superuser may add a file.
@@ -537,11 +540,7 @@ TEST(ControleSaisie, AClickThatLeavesAFieldActsOnlyWhenItsCheckPasses)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MenuScene scene;
-        scene.MakeSource(Edition::QorV7);
-        scene.MakeDataFolder();
-        FrmMenu &menu = scene.Open();
-        scene.Choose(menu.Origine(), QStringLiteral("o"));
-        scene.Fill();
+        FrmMenu &menu = openFilledQor(scene);
         forms::StdCoche &option = menu.CopieSsDossier();
         option.SetValue(0);
         forms::StdSais &field = menu.Saisie()(c.field);

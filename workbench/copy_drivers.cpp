@@ -143,10 +143,11 @@ private:
         cree_ = false;
         place_ = true;
 
-        if (!CopieSousDossiers(state_, valeurs_.DossierOrigine, SansSeparateurFinal(nouveau_),
-                               valeurs_.CopieSsDossier, titre_))
-            return Fin::Echouee;
-        framework::Message(TexteConversionTerminee(source_, nouveau_), TitreConversion);
+        // The company file is whole once in place: a sub-folder that cannot be copied has shown
+        // its error and leaves out only the success message.
+        if (CopieSousDossiers(state_, valeurs_.DossierOrigine, SansSeparateurFinal(nouveau_),
+                              valeurs_.CopieSsDossier, titre_))
+            framework::Message(TexteConversionTerminee(source_, nouveau_), TitreConversion);
         return Fin::Gardee;
     }
 

@@ -184,9 +184,9 @@ void FrmMenu::dessine()
     aPropos_->SetCaption(QStringLiteral(";PgDn"));
     aPropos_->SetPicture(QIcon(pastille(QColor(0, 128, 0), QStringLiteral("i"))));
     // The key's name does not fit beside the picture in the button's width: the picture alone
-    // is shown, the key named in the tip.
+    // is shown. The tip names no key: the key rule presses only buttons named "Bouton".
     aPropos_->setText(QString());
-    aPropos_->setToolTip(QStringLiteral("A propos... (PgDn)"));
+    aPropos_->setToolTip(QStringLiteral("A propos..."));
     aPropos_->Move(4005, 5940, 555, 435);
 
     // The help line.

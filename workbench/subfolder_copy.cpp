@@ -107,11 +107,19 @@ bool CopieSousDossiers(framework::RunState &state, const QString &RepSource, con
         plan.ajoute(RepSource, RepDest, true);
         ProgressionOctets progression(state.FrmMenu, plan.total);
         for (const Operation &op : plan.operations) {
-            if (op.kind == Operation::CreeDossier) {
-                files::MkDir(op.destination);
-            } else {
-                files::FileCopy(op.source, op.destination);
-                progression.Ajoute(op.taille);
+            try {
+                if (op.kind == Operation::CreeDossier) {
+                    files::MkDir(op.destination);
+                } else {
+                    files::FileCopy(op.source, op.destination);
+                    progression.Ajoute(op.taille);
+                }
+            } catch (const runtime::Error &e) {
+                // The user is told which of their files or folders was left behind.
+                throw runtime::Error(
+                    e.number(),
+                    e.description() + QStringLiteral(" : ") +
+                        (op.kind == Operation::CreeDossier ? op.destination : op.source));
             }
         }
         return true;

@@ -43,8 +43,9 @@ private:
 /// ExclusionsSousDossiers are left out. Never entered: a symbolic link to a folder, and the
 /// destination's own folder when it lies inside the source. A symbolic link to a file is copied
 /// as the file. The progress bar of state.FrmMenu follows the bytes copied. The first error (a
-/// sub-folder that exists already in the destination, a file that cannot be read or written)
-/// ends the copy, is shown under `TitreErreur` and gives False; what was copied stays.
+/// folder of the source that cannot be listed, a sub-folder that exists already in the
+/// destination, a file that cannot be read or written) ends the copy, is shown under
+/// `TitreErreur` naming the folder or file concerned, and gives False; what was copied stays.
 bool CopieSousDossiers(framework::RunState &state, const QString &RepSource, const QString &RepDest,
                        bool CopieSsDossier, const QString &TitreErreur);
 

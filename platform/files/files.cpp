@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <dirent.h>
+
 namespace files
 {
 
@@ -38,6 +41,23 @@ bool deletableFolder(const QString &folder)
 {
     return !folder.trimmed().isEmpty() && QDir::isAbsolutePath(folder) &&
            QDir::cleanPath(folder) != QLatin1String("/");
+}
+
+// The error that reading the entries of `folder` meets, 0 when it can be read or does not
+// exist: QDir lists a folder that cannot be read as an empty one.
+int listingError(const QString &folder)
+{
+    if (DIR *dir = ::opendir(QFile::encodeName(folder).constData())) {
+        ::closedir(dir);
+        return 0;
+    }
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR: return 0;
+    case EACCES:
+    case EPERM: return err::PermissionDenied;
+    default: return err::PathFileAccess;
+    }
 }
 
 } // namespace
@@ -177,6 +197,9 @@ QStringList ListFolder(const QString &folder, const QString &pattern, Entries wh
     if (which != Entries::Files)
         filters |= QDir::Dirs;
     const QString base = folder.isEmpty() ? QStringLiteral(".") : ResolveNoCase(folder);
+    if (const int error = listingError(base))
+        throw runtime::Error(error,
+                             runtime::ErrorDescription(error) + QStringLiteral(" : ") + base);
     QStringList names;
     for (const QString &name : QDir(base).entryList(filters, QDir::Name | QDir::IgnoreCase)) {
         if ((withHidden || !IsHidden(name)) && MatchesPattern(name, pattern))

@@ -38,7 +38,7 @@ void Kill(const QString &path);
 /// Deletes the regular files of `folder` whose names match `pattern` ("*.*", "*.mdb", without
 /// regard to case), hidden ones excepted, and returns how many it deleted; none matching is not
 /// an error. Raises 75 without deleting anything when the folder is empty, not absolute or the
-/// root, and 75 when a file cannot be deleted.
+/// root, 70 when it cannot be read, and 75 when a file cannot be deleted.
 int DeleteFiles(const QString &folder, const QString &pattern);
 
 /// Creates one folder (its parent must exist). Raises 75 when it exists already, 76 when its
@@ -62,7 +62,8 @@ enum class Entries { Files, Folders, All };
 
 /// The names of the entries of `folder` that match `pattern` (see MatchesPattern), sorted
 /// without regard to case; "." and ".." never, hidden entries only on request. A missing folder
-/// lists nothing.
+/// lists nothing; a folder that cannot be read raises 70 (75 for another failure), its
+/// description naming the folder.
 QStringList ListFolder(const QString &folder, const QString &pattern = QStringLiteral("*.*"),
                        Entries which = Entries::Files, bool withHidden = false);
 

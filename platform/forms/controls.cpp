@@ -2,14 +2,19 @@
 
 #include "platform/forms/environment.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace forms
 {
@@ -51,8 +56,19 @@ QString withoutAccelerator(const QString &caption)
     return shown;
 }
 
-// Breaks one line into lines no wider than `width` pixels, at blanks; a word wider than the
-// width stands alone on its line.
+// The length of the longest head of `word` no wider than `width` pixels, at least one character.
+qsizetype fittingLength(const QString &word, const QFont &font, double width)
+{
+    const TextMeasure &measure = CurrentTextMeasure();
+    qsizetype fits = 1;
+    while (fits < word.size() && measure.TextWidth(font, word.left(fits + 1)) <= width)
+        ++fits;
+    return fits;
+}
+
+// Breaks one line into lines no wider than `width` pixels, at blanks. A word wider than the
+// width (a long path) is broken after its last "/" or "\" that fits, else after its last
+// character that fits, so that every character is shown.
 QStringList wrapLine(const QString &line, const QFont &font, double width)
 {
     const TextMeasure &measure = CurrentTextMeasure();
@@ -66,10 +82,118 @@ QStringList wrapLine(const QString &line, const QFont &font, double width)
         } else {
             current = candidate;
         }
+        // A label not laid out yet (no width) breaks no word.
+        while (width > 0 && current.size() > 1 && measure.TextWidth(font, current) > width) {
+            const qsizetype fits = fittingLength(current, font, width);
+            const QString head = current.left(fits);
+            const qsizetype separator =
+                std::max(head.lastIndexOf(QLatin1Char('/')), head.lastIndexOf(QLatin1Char('\\')));
+            // A separator in first place would leave it alone on its line.
+            const qsizetype cut = separator > 0 ? separator + 1 : fits;
+            out << current.left(cut);
+            current = current.mid(cut);
+        }
     }
     out << current;
     return out;
 }
+
+// The mouse buttons pressed and released in a window while one of its fields checks the value
+// it was left with. The check may let the event loop turn (a repaint, a message box), which
+// would hand the clicked control the release of the click before its press: the control would
+// stay down and the click be lost. One filter on the application, installed with the first
+// field: a filter installed while an event goes through the filters would see it twice.
+class ClicsPendantControle final : public QObject
+{
+public:
+    static ClicsPendantControle &Instance()
+    {
+        static QPointer<ClicsPendantControle> instance;
+        if (!instance) {
+            instance = new ClicsPendantControle(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(instance);
+        }
+        return *instance;
+    }
+
+    /// A check of a field of `window` begins: its mouse buttons are held. Gives the hold's
+    /// number.
+    quint64 Tiens(const QWidget *window)
+    {
+        tenues_.push_back({++dernier_, window, true, {}});
+        return dernier_;
+    }
+
+    /// The check passed: what was held reaches its controls after the press being handled.
+    void Rend(quint64 numero)
+    {
+        for (auto it = tenues_.begin(); it != tenues_.end(); ++it) {
+            if (it->numero != numero)
+                continue;
+            for (Tenu &t : it->tenus)
+                if (t.cible)
+                    QCoreApplication::postEvent(t.cible, t.evenement.release());
+            tenues_.erase(it);
+            return;
+        }
+    }
+
+    /// The check gave the focus back to the field: the click does nothing, neither what was held
+    /// nor the press being handled, which reaches its control once the focus change is over.
+    void Avale(quint64 numero)
+    {
+        for (Tenue &tenue : tenues_) {
+            if (tenue.numero == numero) {
+                tenue.garde = false;
+                tenue.tenus.clear();
+            }
+        }
+        QTimer::singleShot(0, this, [this, numero] {
+            std::erase_if(tenues_, [numero](const Tenue &t) { return t.numero == numero; });
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (tenues_.empty())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: break;
+        default: return false;
+        }
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        for (auto it = tenues_.rbegin(); it != tenues_.rend(); ++it) {
+            if (widget->window() != it->window)
+                continue;
+            if (it->garde)
+                it->tenus.push_back({widget, std::unique_ptr<QEvent>(event->clone())});
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    struct Tenu {
+        QPointer<QWidget> cible;
+        std::unique_ptr<QEvent> evenement;
+    };
+    struct Tenue {
+        quint64 numero;
+        const QWidget *window;
+        bool garde; // else what comes is dropped
+        std::vector<Tenu> tenus;
+    };
+    std::vector<Tenue> tenues_;
+    quint64 dernier_ = 0;
+};
 
 } // namespace
 
@@ -159,6 +283,7 @@ StdSais::StdSais(QWidget *parent, const QString &name, std::optional<int> index)
     listView_->hide();
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(line_);
+    ClicsPendantControle::Instance();
     line_->installEventFilter(this);
     listView_->installEventFilter(this);
     connect(listView_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -309,9 +434,18 @@ void StdSais::left(QFocusEvent &event)
     // The handler may show a message and give the focus back: no second Valide meanwhile.
     validating_ = true;
     QPointer<StdSais> self(this);
+    ClicsPendantControle &clics = ClicsPendantControle::Instance();
+    const quint64 tenue = clics.Tiens(window());
     emit Valide(index());
-    if (self)
-        validating_ = false;
+    if (!self) {
+        clics.Rend(tenue);
+        return;
+    }
+    validating_ = false;
+    if (window()->focusWidget() == Editor())
+        clics.Avale(tenue);
+    else
+        clics.Rend(tenue);
 }
 
 bool StdSais::keyPressed(QKeyEvent &event)

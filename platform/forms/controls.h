@@ -164,7 +164,8 @@ protected:
 
 /// Label. "&" marks an accelerator as on a button ("&&" shows one "&"). With AutoSize the label
 /// takes the size of its text: the width of its longest line, or with WordWrap its set width
-/// and the height of the wrapped lines. Lines break at CR LF, CR or LF.
+/// and the height of the wrapped lines. Lines break at CR LF, CR or LF; wrapped lines break at
+/// blanks, and a word wider than the label after a "/" or "\" that fits, else anywhere.
 class StdLabel : public QLabel, public Control
 {
     Q_OBJECT

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h> // header only: marks an event as the window system's
 
 #include <functional>
 #include <memory>
@@ -139,6 +141,30 @@ inline void TypeKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
         QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QApplication::sendEvent(now, &release);
     }
+}
+
+/// Sends `target` a left button event as the window system does (spontaneous: a press first
+/// gives the widget the focus, as its policy allows).
+inline void SendWindowSystemMouse(QWidget &target, QEvent::Type type)
+{
+    const QPointF local = QRectF(target.rect()).center();
+    const bool press = type == QEvent::MouseButtonPress;
+    QMouseEvent mouse(type, local, target.mapToGlobal(local), Qt::LeftButton,
+                      press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&mouse);
+    QApplication::instance()->notify(&target, &mouse);
+}
+
+/// A left click on `target` at the next turn of the event loop, as a quick user makes it: the
+/// release is already waiting while the press is handled, so that whatever the press runs and
+/// lets the event loop turn meets it.
+inline void UserClick(QWidget &target)
+{
+    QTimer::singleShot(0, &target, [&target] {
+        QTimer::singleShot(
+            0, &target, [&target] { SendWindowSystemMouse(target, QEvent::MouseButtonRelease); });
+        SendWindowSystemMouse(target, QEvent::MouseButtonPress);
+    });
 }
 
 /// Acts on the innermost modal form once it is up and active (answers a message box, presses a

@@ -4,6 +4,7 @@
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 #include "support/fake_services.h"
+#include "support/permission_bits.h"
 #include "support/temp_folder.h"
 #include "workbench/fake_window.h"
 
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace
@@ -275,22 +277,6 @@ TEST(CopieDossier, FailureShowsTheErrorAndRemovesTheNewFolder)
              db->TableDefs().Delete(QStringLiteral("FactureLigne"));
              db->Close();
          }},
-        {"a sub-folder that cannot be made",
-         workbench::ConvertitDossierQor,
-         Edition::QorV7,
-         {},
-         [](Scene &s) {
-             s.window.valeurs.CopieSsDossier = true;
-             QDir().mkpath(s.source + QStringLiteral("/TECMO.MDB"));
-         }},
-        {"a sub-folder that cannot be made, Plenar",
-         workbench::CopieDossierFortem,
-         Edition::FortemanV7,
-         {},
-         [](Scene &s) {
-             s.window.valeurs.CopieSsDossier = true;
-             QDir().mkpath(s.source + QStringLiteral("/ste.dat"));
-         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +289,65 @@ TEST(CopieDossier, FailureShowsTheErrorAndRemovesTheNewFolder)
         EXPECT_EQ(scene.box.shown[0].title, caption);
         EXPECT_TRUE(scene.box.shown[0].text.startsWith(QStringLiteral("!#Erreur ")));
         EXPECT_FALSE(QDir(scene.nouveau).exists());
+        scene.expectWoundDown();
+    }
+}
+
+TEST(CopieDossier, ASubFolderCopyThatFailsKeepsTheDeliveredCompany)
+{
+    const QString caption = QStringLiteral("Convertisseur Velmar Orvedra - (TP)");
+    struct Case {
+        const char *name;
+        Driver driver;
+        Edition edition;
+        const char *base;
+        bool unreadable; // else a folder of the source that the new company holds as a file
+    };
+    const Case cases[] = {
+        {"Forteman V7 into Plenar V9", workbench::CopieDossierFortem, Edition::FortemanV7,
+         "Fortem.mdb", true},
+        {"Plenar V9 into Plenar V9", workbench::CopieDossierFortem, Edition::PlenarV9, "Fortem.mdb",
+         true},
+        {"Qor V7 into Vantor V9", workbench::ConvertitDossierQor, Edition::QorV7, "Tecmo.mdb",
+         true},
+        {"Plenar V9, a sub-folder that cannot be made", workbench::CopieDossierFortem,
+         Edition::PlenarV9, "Fortem.mdb", false},
+        {"Qor V7, a sub-folder that cannot be made", workbench::ConvertitDossierQor, Edition::QorV7,
+         "Tecmo.mdb", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(c.edition);
+        scene.window.valeurs.CopieSsDossier = true;
+        const QString blocked =
+            scene.source + QStringLiteral("/") +
+            (c.unreadable ? QStringLiteral("Photos") : QString::fromLatin1(c.base).toUpper());
+        QDir().mkpath(blocked);
+        QFile(blocked + QStringLiteral("/a.jpg")).open(QIODevice::WriteOnly);
+        const testing_support::ObeyPermissionBits obey;
+        if (c.unreadable && !obey.Active())
+            continue; // this system lets every folder be read
+        std::optional<testing_support::Unreadable> locked;
+        if (c.unreadable)
+            locked.emplace(blocked);
+
+        c.driver(scene.state, scene.window);
+
+        ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+        EXPECT_EQ(scene.box.shown[0].title, caption);
+        const QString named = c.unreadable ? QStringLiteral("Permission refusée : ") + blocked
+                                           : scene.nouveau + QString::fromLatin1(c.base).toUpper();
+        EXPECT_TRUE(scene.box.shown[0].text.startsWith(QStringLiteral("!#Erreur ")));
+        EXPECT_TRUE(scene.box.shown[0].text.endsWith(named))
+            << scene.box.shown[0].text.toStdString();
+        EXPECT_FALSE(scene.finished());
+        // The company file was whole before its sub-folders: it stays, counted, links cut.
+        EXPECT_TRUE(QFile::exists(scene.nouveau + QString::fromLatin1(c.base)));
+        EXPECT_TRUE(QFile::exists(scene.nouveau + QStringLiteral("Ste.dat")));
+        EXPECT_EQ(linksOf(scene.nouveau + QString::fromLatin1(c.base)).financier, 0);
+        EXPECT_EQ(scene.window.convertis.size(), size_t(framework::NombreEtapes));
+        EXPECT_EQ(scene.window.valeurs.CodeDossier, QStringLiteral("NOUV"));
+        EXPECT_FALSE(scene.window.grilleReconstruite);
         scene.expectWoundDown();
     }
 }

@@ -37,6 +37,17 @@ void setVersion(const QString &steDat, const char *version)
                                            version + "\r\n");
 }
 
+/// The window over a Qor V7 company file, its fields filled for a conversion into Vantor V9.
+FrmMenu &openFilledQor(MenuScene &scene)
+{
+    scene.MakeSource(Edition::QorV7);
+    scene.MakeDataFolder();
+    FrmMenu &menu = scene.Open();
+    scene.Choose(menu.Origine(), QStringLiteral("o"));
+    scene.Fill();
+    return menu;
+}
+
 struct Refus {
     const char *name;
     Edition edition;
@@ -469,11 +480,7 @@ TEST(ControleSaisie, ASourceBaseTheEngineCannotOpenIsNamedUnderTheFieldsTitle)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         MenuScene scene;
-        scene.MakeSource(Edition::QorV7);
-        scene.MakeDataFolder();
-        FrmMenu &menu = scene.Open();
-        scene.Choose(menu.Origine(), QStringLiteral("o"));
-        scene.Fill();
+        FrmMenu &menu = openFilledQor(scene);
         menu.Bouton()(0).SetFocus();
         ProcessEvents();
         c.spoil(scene.made->database);
@@ -493,11 +500,7 @@ TEST(ControleSaisie, ASourceBaseTheEngineCannotOpenIsNamedUnderTheFieldsTitle)
 TEST(ControleSaisie, ADataFolderThatCannotBeWrittenIsRefusedAtOnce)
 {
     MenuScene scene;
-    scene.MakeSource(Edition::QorV7);
-    scene.MakeDataFolder();
-    FrmMenu &menu = scene.Open();
-    scene.Choose(menu.Origine(), QStringLiteral("o"));
-    scene.Fill();
+    FrmMenu &menu = openFilledQor(scene);
     menu.Bouton()(0).SetFocus();
     ProcessEvents();
     // Immutable: not even the superuser may add a file.
@@ -521,6 +524,39 @@ TEST(ControleSaisie, ADataFolderThatCannotBeWrittenIsRefusedAtOnce)
               QStringLiteral("!#Le répertoire spécifié n'est pas accessible en écriture."));
     EXPECT_EQ(scene.box.shown[0].title, QStringLiteral("Répertoire ") + Vantor9);
     EXPECT_EQ(MenuScene::Focused(), &menu.Saisie()(1));
+}
+
+TEST(ControleSaisie, AClickThatLeavesAFieldActsOnlyWhenItsCheckPasses)
+{
+    struct Case {
+        const char *name;
+        int field;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"a company code typed", 2, true},
+        {"a data folder that does not exist", 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuScene scene;
+        FrmMenu &menu = openFilledQor(scene);
+        forms::StdCoche &option = menu.CopieSsDossier();
+        option.SetValue(0);
+        forms::StdSais &field = menu.Saisie()(c.field);
+        field.SetFocus();
+        ProcessEvents();
+        field.SetValue(c.passes ? QStringLiteral("NOUV2") : scene.tmp.path() + "Absent");
+
+        testing_support::UserClick(option);
+        ProcessEvents();
+
+        EXPECT_EQ(option.Value(), c.passes ? 1 : 0);
+        EXPECT_FALSE(option.isDown());
+        EXPECT_EQ(MenuScene::Focused(), c.passes ? static_cast<forms::Control *>(&option) : &field);
+        EXPECT_EQ(scene.box.shown.size(), c.passes ? 0u : 1u)
+            << scene.box.texts().join("|").toStdString();
+    }
 }
 
 TEST(TexteCodeDossierInvalide, SaysThatLettersCarryNoAccent)

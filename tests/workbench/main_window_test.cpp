@@ -80,6 +80,8 @@ TEST(FrmMenuStartUp, FirstStartOffersSolaneV1AndItsDefaults)
     EXPECT_EQ(menu.APropos().text(), QString());
     EXPECT_FALSE(menu.APropos().icon().isNull());
     EXPECT_EQ(menu.APropos().KeyText(), QStringLiteral("PGDN"));
+    // Page Down does not press it (it is not named "Bouton"): its tip names no key.
+    EXPECT_EQ(menu.APropos().toolTip(), QStringLiteral("A propos..."));
 }
 
 TEST(FrmMenuStartUp, IsCentredOnTheScreen)

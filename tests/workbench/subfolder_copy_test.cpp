@@ -2,6 +2,7 @@
 
 #include "platform/runtime/errors.h"
 #include "support/fake_services.h"
+#include "support/permission_bits.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -121,10 +122,44 @@ TEST_F(CopieSousDossiersTest, AFolderThatExistsAlreadyEndsTheCopyWithTheErrorSho
     EXPECT_FALSE(copy());
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].title, Title);
-    EXPECT_TRUE(box.shown[0].text.startsWith("!#Erreur 75"));
+    EXPECT_EQ(box.shown[0].text,
+              "!#Erreur 75\r\nErreur d'accès au chemin/fichier : " + destination + "/Photos");
     // Done in the listing's order: what came before the folder stays, what follows is not copied.
     EXPECT_EQ(tree(destination), QStringList({"A.txt", "Photos/"}));
     EXPECT_EQ(runtime::Err().Number, 0);
+}
+
+TEST_F(CopieSousDossiersTest, WhatCannotBeReadEndsTheCopyWithAnErrorNamingIt)
+{
+    struct Case {
+        const char *locked;
+        QStringList copied; // before the error, in the listing's order
+    };
+    const Case cases[] = {
+        // The whole copy is listed before anything is written.
+        {"Photos", {}},
+        {"Photos/Vacances", {}},
+        {"B.txt", {"A.txt"}},
+        {"Photos/a.jpg", {"A.txt", "B.txt", "Photos/"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locked);
+        QDir(destination).removeRecursively();
+        QDir().mkpath(destination);
+        box.shown.clear();
+        files({"A.txt", "B.txt", "Photos/a.jpg", "Photos/Vacances/b.jpg"});
+        const QString locked = source + "/" + c.locked;
+        const testing_support::ObeyPermissionBits obey;
+        if (!obey.Active())
+            GTEST_SKIP() << "this system lets every file be read";
+        const testing_support::Unreadable unreadable(locked);
+
+        EXPECT_FALSE(copy());
+        ASSERT_EQ(box.shown.size(), 1u);
+        EXPECT_EQ(box.shown[0].title, Title);
+        EXPECT_EQ(box.shown[0].text, "!#Erreur 70\r\nPermission refusée : " + locked);
+        EXPECT_EQ(tree(destination), c.copied);
+    }
 }
 
 TEST_F(CopieSousDossiersTest, TheBarFollowsTheBytesCopied)

@@ -297,6 +297,33 @@ TEST_F(MessageBoxTest, TheLastLineOfALongMessageLiesInsideTheLabel)
         });
 }
 
+TEST_F(MessageBoxTest, APathWiderThanTheBoxIsShownWholeOverSeveralLines)
+{
+    // A data folder of 146 characters, without a blank: 40 characters fit on a line of the
+    // capped label (6000 twips, 150 a character).
+    const QString path = QStringLiteral("/home/utilisateur/Documents/Entreprise_Martin_et_Fils/"
+                                        "Sauvegardes/Archives_comptables_2019_2024/"
+                                        "Conversion_vers_la_nouvelle_version/Donnees_Vantor");
+    ASSERT_EQ(path.size(), 146);
+    const QString source = QStringLiteral("C:\\Tecmora\\") + QString(60, QLatin1Char('x'));
+    ask(QStringLiteral("i#La conversion est terminée.@@Le dossier ") + source +
+            QStringLiteral(" a été@converti en ") + path + QStringLiteral("/NOUV/"),
+        QString(), 0, [&](frmMessage &f) {
+            forms::StdLabel &label = f.lbl();
+            EXPECT_EQ(label.Width(), 6000);
+            const QStringList lines = label.text().split(QLatin1Char('\n'));
+            for (const QString &line : lines)
+                EXPECT_LE(line.size(), 40) << line.toStdString();
+            // Every character is shown: a line broken inside a word drops nothing.
+            const QString joined = lines.join(QString());
+            EXPECT_TRUE(joined.contains(path + QStringLiteral("/NOUV/"))) << joined.toStdString();
+            EXPECT_TRUE(joined.contains(source)) << joined.toStdString();
+            EXPECT_EQ(label.Height(), 300 * int(lines.size()));
+            EXPECT_GE(f.cmd()(0).Top(), label.Top() + label.Height());
+            TypeKey(Qt::Key_Return);
+        });
+}
+
 TEST_F(MessageBoxTest, ShowsCaptionsWithTheirKeyNamesAndPutsTheFocusOnTheDefault)
 {
     ask(QStringLiteral("?#Valider ?"), QStringLiteral("&Valider,F2;+-&Quitter,Ech"), 0,

@@ -1,6 +1,7 @@
 #include "platform/files/files.h"
 
 #include "platform/runtime/errors.h"
+#include "support/permission_bits.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
@@ -174,3 +175,32 @@ TEST_F(FilesTest, ListsFilesOrFoldersByPatternSkippingHiddenOnes)
               QStringList({".cache.mdb", "A.mdb", "b.MDB", "Sub.mdb"}));
     EXPECT_TRUE(ListFolder(temp.file("Missing")).isEmpty());
 }
+
+namespace
+{
+
+TEST_F(FilesTest, ListingAFolderThatCannotBeReadRaises70NamingIt)
+{
+    mkdir("Photos");
+    write("Photos/a.jpg");
+    const testing_support::ObeyPermissionBits obey;
+    if (!obey.Active())
+        GTEST_SKIP() << "this system lets every folder be read";
+    const testing_support::Unreadable locked(temp.file("Photos"));
+    for (const Entries which : {Entries::Files, Entries::Folders, Entries::All}) {
+        try {
+            ListFolder(temp.file("photos"), "*.*", which);
+            ADD_FAILURE() << "listed without an error";
+        } catch (const runtime::Error &e) {
+            EXPECT_EQ(e.number(), err::PermissionDenied);
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("Permission refusée : ") + temp.file("Photos"));
+        }
+    }
+    // A pattern delete cannot tell "nothing matches" from "nothing could be seen".
+    EXPECT_THROW(DeleteFiles(temp.file("Photos"), "*.*"), runtime::Error);
+    // A folder that is not there still lists nothing.
+    EXPECT_TRUE(ListFolder(temp.file("Missing")).isEmpty());
+}
+
+} // namespace

@@ -154,6 +154,48 @@ TEST_F(ControlsTest, LeavingAChangedFieldRaisesValide)
     EXPECT_EQ(valide, (std::vector<int>{1, 1, 1}));
 }
 
+TEST_F(ControlsTest, AClickThatLeavesAFieldActsOnlyWhenTheFieldsCheckPasses)
+{
+    auto *field = new forms::StdSais(&form, QStringLiteral("Saisie"));
+    auto *box = new forms::StdCoche(&form, QStringLiteral("CopieSsDossier"));
+    box->setText(QStringLiteral("Copier les sous-dossiers"));
+    box->setGeometry(0, 60, 200, 30);
+    int checks = 0;
+    // The check yields to the event loop as the converter's does (it repaints its grid), and
+    // refuses "refus" by giving the focus back.
+    QObject::connect(field, &forms::StdSais::Valide, [&](int) {
+        ++checks;
+        forms::DoEvents();
+        if (field->Value() == QLatin1String("refus")) {
+            field->GardeFocus();
+            field->SetFocus();
+        }
+    });
+    showForm();
+    for (const char *typed : {"refus", "NOUV1"}) {
+        const bool passes = QLatin1String(typed) != QLatin1String("refus");
+        SCOPED_TRACE(typed);
+        checks = 0;
+        box->SetValue(0);
+        field->SetFocus();
+        ProcessEvents();
+        field->SetValue(QString::fromLatin1(typed));
+
+        testing_support::UserClick(*box);
+        ProcessEvents();
+
+        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(box->Value(), passes ? 1 : 0);
+        EXPECT_EQ(QApplication::focusWidget(),
+                  passes ? static_cast<QWidget *>(box) : field->Editor());
+        EXPECT_FALSE(box->isDown());
+    }
+    // Once the field is left, a click is a click like any other.
+    testing_support::UserClick(*box);
+    ProcessEvents();
+    EXPECT_EQ(box->Value(), 0);
+}
+
 TEST_F(ControlsTest, AnotherWindowTakingTheFocusIsNoExitFromTheField)
 {
     auto *field = new forms::StdSais(&form, QStringLiteral("Saisie"));
@@ -226,6 +268,36 @@ TEST_F(ControlsTest, AnAutoSizedLabelTakesTheSizeOfItsText)
     label.SetWordWrap(false);
     label.SetCaption(QStringLiteral("R&&D &Suite"));
     EXPECT_EQ(label.text(), QStringLiteral("R&D Suite"));
+}
+
+TEST_F(ControlsTest, AWrappedLabelBreaksAWordWiderThanItselfAndShowsEveryCharacter)
+{
+    testing_support::FixedTextMeasure measure(10, 20);
+    forms::StdLabel label(&form, QStringLiteral("lbl"));
+    label.SetAutoSize(true);
+    label.SetWidth(1500); // 100 pixels: 10 characters a line
+    label.SetWordWrap(true);
+    struct Case {
+        QString caption;
+        QString shown;
+    };
+    const Case cases[] = {
+        // After the last separator that fits, "/" or "\".
+        {"Le dossier /home/jean/Donnees/NOUV/ est pris",
+         "Le dossier\n/home/\njean/\nDonnees/\nNOUV/ est\npris"},
+        {"C:\\Tecmora\\Donnees\\", "C:\\\nTecmora\\\nDonnees\\"},
+        // Without a separator, after the last character that fits.
+        {"abcdefghijklmnopqrstuvwxyz", "abcdefghij\nklmnopqrst\nuvwxyz"},
+        {"/abcdefghijklmnop", "/abcdefghi\njklmnop"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        label.SetCaption(c.caption);
+        EXPECT_EQ(label.text(), c.shown);
+        for (const QString &line : label.text().split(QLatin1Char('\n')))
+            EXPECT_LE(line.size(), 10) << line.toStdString();
+        EXPECT_EQ(label.height(), 20 * (label.text().count(QLatin1Char('\n')) + 1));
+    }
 }
 
 TEST_F(ControlsTest, ControlArrayElementsLoadedWhileRunningCopyTheDesign)

@@ -111,7 +111,7 @@ void FailCall(const runtime::Error &e)
     FailCall(QString::fromLatin1(errors::RuntimeError), RuntimeErrorText(e));
 }
 
-/// Receives every message for "/" and the paths below it and hands it to the host's thread, so
+/// Receives every message for "/" and the paths below it and serves it on the host's thread, so
 /// that calls are served in order, one at a time, whatever thread the bus delivers them on.
 class Dispatcher : public QDBusVirtualObject
 {
@@ -122,8 +122,13 @@ public:
     {
         if (message.type() != QDBusMessage::MethodCallMessage)
             return false;
-        QMetaObject::invokeMethod(
-            host_, [host = host_, message] { host->Serve(message); }, Qt::QueuedConnection);
+        // The bus delivers to the host's thread, in order, one event a message: served at once,
+        // a second pass through the event loop would cost each call a wake-up of the thread.
+        if (QThread::currentThread() == host_->thread())
+            host_->Serve(message);
+        else
+            QMetaObject::invokeMethod(
+                host_, [host = host_, message] { host->Serve(message); }, Qt::QueuedConnection);
         return true;
     }
 

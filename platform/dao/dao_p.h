@@ -186,6 +186,9 @@ public:
     void noteWrite(const QString &tableKey);
     /// Runs SQL without results (schema and transaction statements).
     void exec(const QString &sql);
+    /// Runs one transaction statement (BEGIN, COMMIT, SAVEPOINT, RELEASE) as exec does, from a
+    /// statement prepared once.
+    void execTxn(const QString &sql);
     /// Maps the last SQLite failure to the engine's error and raises it.
     [[noreturn]] void fail(int rc, const QString &detail = QString());
     /// After a failed statement: when SQLite rolled the write group back, its records are lost
@@ -309,6 +312,9 @@ private:
     int ldbFd_ = -1;
     QString ldbPath_;
     QHash<QString, std::vector<sqlite3_stmt *>> stmts_; // several when one is in use further up
+    // Transaction statements, prepared once; each is reset as soon as it has run.
+    QHash<QString, sqlite3_stmt *> txnStmts_;
+    int runTxn(const QString &sql);
     std::map<QString, std::shared_ptr<const TableSchema>> schemas_;
     qint64 schemaVersion_ = -1;
     // schemaVersion_ was read in the open transaction, and no statement of this connection

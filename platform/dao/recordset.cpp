@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace dao {
@@ -747,18 +748,33 @@ void Recordset::Update(int, bool)
         }
     } else {
         // Only the fields this edit changed: another recordset's change to the others stays.
-        QStringList sets;
+        // UPDATE t SET "a"=?1,"b"=?2 WHERE rowid=?3, built in one string: it runs at every save.
+        QString sql;
         std::vector<int> changed;
+        const auto appendNumber = [&sql](size_t n) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+            sql += QLatin1String(digits, end);
+        };
         for (size_t i = 0; i < fields.size(); ++i)
             if (i < s->dirty.size() && s->dirty[i]) {
+                if (changed.empty()) {
+                    sql.reserve(int(s->table->columnList.size() + 5 * fields.size() + 64));
+                    sql += QLatin1String("UPDATE ");
+                    sql += s->table->quotedName;
+                    sql += QLatin1String(" SET ");
+                } else {
+                    sql += QLatin1Char(',');
+                }
                 changed.push_back(int(i));
-                sets << s->table->quotedFields[i] + QLatin1Char('=') + QLatin1Char('?') +
-                            QString::number(changed.size());
+                sql += s->table->quotedFields[i];
+                sql += QLatin1String("=?");
+                appendNumber(changed.size());
             }
         if (!changed.empty()) {
-            Stmt st = store.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
-                                        .arg(s->table->quotedName, sets.join(','),
-                                             QString::number(changed.size() + 1)));
+            sql += QLatin1String(" WHERE rowid=?");
+            appendNumber(changed.size() + 1);
+            Stmt st = store.prepare(sql);
             for (size_t k = 0; k < changed.size(); ++k)
                 st.bind(int(k) + 1, s->buffer[changed[k]], fields[changed[k]].type);
             st.bindInt(int(changed.size()) + 1, s->editRowid);

@@ -197,9 +197,7 @@ void buildFields(RecordsetState &s)
         fi.ordinal = int(i);
         fi.column = int(i);
         fi.rs = &s;
-        const int col = s.tableColumn.empty() ? int(i) : s.tableColumn[i];
-        if (s.table && col >= 0)
-            fi.props = attachedOwner(s.db, s.table->name, s.table->fields[col].name);
+        // The stored field's properties are attached when first asked for (Field::Properties).
         impl.items.push_back(std::move(f));
     }
     // A table-type recordset shows the table's fields as they are: their names are the table's.
@@ -389,6 +387,13 @@ void Field::SetValue(const Variant &value)
 
 PropertiesCollection &Field::Properties()
 {
+    if (!d->props && d->kind == Impl::Kind::Recordset && d->rs && d->rs->table) {
+        // A recordset's field of a stored table shows that field's properties.
+        const detail::RecordsetState &s = *d->rs;
+        const int col = s.tableColumn.empty() ? d->column : s.tableColumn[d->column];
+        if (col >= 0)
+            d->props = detail::attachedOwner(s.db, s.table->name, s.table->fields[col].name);
+    }
     if (!d->props)
         d->props = std::make_unique<PropertyOwner>();
     return d->props->collection;

@@ -486,6 +486,9 @@ void Store::closeConnection()
         for (sqlite3_stmt *st : list)
             sqlite3_finalize(st);
     stmts_.clear();
+    for (sqlite3_stmt *st : std::as_const(txnStmts_))
+        sqlite3_finalize(st);
+    txnStmts_.clear();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -705,12 +708,41 @@ void Store::beginRead()
     if (sqlite3_get_autocommit(db_) == 0)
         return; // a transaction begun by hand (a savepoint) is already there
     versionRead_ = false;
-    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (runTxn(QStringLiteral("BEGIN")) != SQLITE_OK)
         return; // reads then run one statement at a time
     inTxn_ = true;
     readTxn_ = true;
     txnStarted_.start();
     scheduleCommit();
+}
+
+int Store::runTxn(const QString &sql)
+{
+    sqlite3_stmt *&st = txnStmts_[sql];
+    if (!st) {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            txnStmts_.remove(sql);
+            return rc;
+        }
+    }
+    const int rc = sqlite3_step(st);
+    // Reset at once: it then holds nothing, and the error stays the connection's.
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+void Store::execTxn(const QString &sql)
+{
+    for (sqlite3_stmt *st : cursors_)
+        sqlite3_reset(st);
+    ++generation_;
+    versionRead_ = false;
+    const int rc = runTxn(sql);
+    if (rc != SQLITE_OK)
+        fail(rc);
 }
 
 void Store::exec(const QString &sql)
@@ -789,7 +821,7 @@ void Store::beginWrite()
     counters_.clear(); // another process may have added records since the last group
     groupMaxRowid_.clear();
     versionRead_ = false;
-    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    const int rc = runTxn(QStringLiteral("BEGIN IMMEDIATE"));
     if (rc != SQLITE_OK)
         fail(rc);
     inTxn_ = true;
@@ -847,7 +879,7 @@ void Store::commitPending()
     ++generation_;
     versionRead_ = false;
     sqlite3_busy_timeout(db_, DBEngine().LockWait());
-    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    const int rc = runTxn(QStringLiteral("COMMIT"));
     if (rc != SQLITE_OK) {
         if (sqlite3_get_autocommit(db_) == 0) {
             // The group is still there: the commit can be tried again at the next commit point.
@@ -918,14 +950,14 @@ void Store::savepoint()
         }
     }
     ++savepoints_;
-    exec(QStringLiteral("SAVEPOINT dao_%1").arg(savepoints_));
+    execTxn(QStringLiteral("SAVEPOINT dao_%1").arg(savepoints_));
 }
 
 void Store::release()
 {
     if (savepoints_ == 0)
         return;
-    exec(QStringLiteral("RELEASE dao_%1").arg(savepoints_));
+    execTxn(QStringLiteral("RELEASE dao_%1").arg(savepoints_));
     --savepoints_;
     if (savepoints_ == 0)
         commitPending();

@@ -723,4 +723,21 @@ TEST_F(ReviewTest, CustomPropertiesKeepTheirTypesAndValues)
     }
 }
 
+TEST_F(ReviewTest, RecordsetFieldsShowTheirStoredFieldsProperties)
+{
+    createTable(*db, "Lien", {{"Piece", dbText, 8}, {"Ligne", dbLong, 0}});
+    db->TableDefs()("Lien").Fields("Ligne").Properties().Append(
+        db->TableDefs()("Lien").Fields("Ligne").CreateProperty("NomClair", dbText, "N°"));
+    db->Close();
+    db = open(true);
+    auto table = db->OpenRecordset("Lien");
+    auto dynaset = db->OpenRecordset("SELECT Piece, Ligne AS L, 1 AS Un FROM Lien", dbOpenDynaset);
+    auto snapshot = db->OpenRecordset("SELECT Ligne FROM Lien", dbOpenSnapshot);
+    EXPECT_EQ(table->Fields("Ligne").Properties()("NomClair").Value(), Variant(QStringLiteral("N°")));
+    EXPECT_EQ(dynaset->Fields("L").Properties()("NomClair").Value(), Variant(QStringLiteral("N°")));
+    EXPECT_EQ(errorOf([&] { dynaset->Fields("Piece").Properties()("NomClair"); }), 3270);
+    EXPECT_EQ(errorOf([&] { dynaset->Fields("Un").Properties()("NomClair"); }), 3270);
+    EXPECT_EQ(errorOf([&] { snapshot->Fields("Ligne").Properties()("NomClair"); }), 3270);
+}
+
 } // namespace

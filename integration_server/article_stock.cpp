@@ -215,7 +215,7 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
             if (runtime::CDbl(numPA) != 0 &&
                 ChercheServeur(etat, prixAchat.get(), QStringLiteral("="),
                                {numPA, Variant(texte(*articles, "Code"))}))
-                l.FourSsTrait = texte(*prixAchat, "CodeFour").left(8);
+                l.FourSsTrait = texte(*prixAchat, "CodeFour");
         }
     }
     l.Avt = 100;

@@ -315,6 +315,8 @@ private:
     // Transaction statements, prepared once; each is reset as soon as it has run.
     QHash<QString, sqlite3_stmt *> txnStmts_;
     int runTxn(const QString &sql);
+    // Before a statement that ends or changes what the open walks read.
+    void resetWalks();
     std::map<QString, std::shared_ptr<const TableSchema>> schemas_;
     qint64 schemaVersion_ = -1;
     // schemaVersion_ was read in the open transaction, and no statement of this connection

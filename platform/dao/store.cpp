@@ -734,12 +734,18 @@ int Store::runTxn(const QString &sql)
     return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
-void Store::execTxn(const QString &sql)
+void Store::resetWalks()
 {
+    // Schema statements cannot run under an open walk; the walks start afresh from their rows.
     for (sqlite3_stmt *st : cursors_)
         sqlite3_reset(st);
     ++generation_;
     versionRead_ = false;
+}
+
+void Store::execTxn(const QString &sql)
+{
+    resetWalks();
     const int rc = runTxn(sql);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -747,11 +753,7 @@ void Store::execTxn(const QString &sql)
 
 void Store::exec(const QString &sql)
 {
-    // Schema statements cannot run under an open walk; the walks start afresh from their rows.
-    for (sqlite3_stmt *st : cursors_)
-        sqlite3_reset(st);
-    ++generation_;
-    versionRead_ = false;
+    resetWalks();
     char *msg = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg);
     sqlite3_free(msg);
@@ -874,10 +876,7 @@ void Store::commitPending()
     if (!inTxn_ || savepoints_ > 0 || atomic_ > 0 || !db_)
         return;
     // Open cursors end with the transaction; their owners start afresh from their position.
-    for (sqlite3_stmt *st : cursors_)
-        sqlite3_reset(st);
-    ++generation_;
-    versionRead_ = false;
+    resetWalks();
     sqlite3_busy_timeout(db_, DBEngine().LockWait());
     const int rc = runTxn(QStringLiteral("COMMIT"));
     if (rc != SQLITE_OK) {

@@ -266,6 +266,9 @@ public:
     /// At the last close: the log applied into the file and the file back in rollback-journal
     /// mode; raises when that fails for want of room (another process's open is no failure).
     void leaveSelfContained();
+    /// True while another process that has written through the log has the file open, or when
+    /// that cannot be told.
+    bool anotherWriterHasTheFileOpen() const;
 
 private:
     Store() = default;

@@ -62,6 +62,14 @@ flock byteZero(short type)
     return fl;
 }
 
+/// The lock file's second byte, held shared by every process that writes through the log.
+flock writerByte(short type)
+{
+    flock fl = byteZero(type);
+    fl.l_start = 1;
+    return fl;
+}
+
 } // namespace
 
 bool isEngineTable(const QString &name)
@@ -422,11 +430,21 @@ void Store::leaveSelfContained()
 {
     if (!db_ || readOnly_ || !wal_ || inTxn_)
         return;
-    // Back to a rollback journal, the log applied and removed, unless another process still has
-    // the file open: its own last close does it.
+    // Only the last process out applies the log and goes back to a rollback journal. While
+    // another that writes has the file open the log is left to it: a checkpoint that takes the
+    // write lock would hold that process's writes through the copy and the disk's sync.
     sqlite3_busy_timeout(db_, 0);
-    int rc = sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    int rc = SQLITE_OK;
+    if (!anotherWriterHasTheFileOpen()) {
+        // Copied while newcomers may still read and write, so that the exclusive moment of the
+        // switch below is short.
+        rc = sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+        if ((rc & 0xff) == SQLITE_BUSY)
+            rc = SQLITE_OK;
+    }
     if (rc == SQLITE_OK) {
+        // Leaving WAL mode takes the file's exclusive lock, refused at once while any other
+        // connection has the file open; with it, the rest of the log is applied and removed.
         sqlite3_stmt *st = nullptr;
         rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
         if (rc == SQLITE_OK) {
@@ -443,6 +461,14 @@ void Store::leaveSelfContained()
     const int code = rc & 0xff;
     if (rc != SQLITE_OK && code != SQLITE_BUSY && code != SQLITE_LOCKED)
         fail(rc); // a full disk: the file alone would lack what its log holds
+}
+
+bool Store::anotherWriterHasTheFileOpen() const
+{
+    if (ldbFd_ < 0)
+        return true; // unknown: the engine's own exclusive lock decides
+    flock probe = writerByte(F_WRLCK);
+    return fcntl(ldbFd_, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
 bool Store::catalogIsTheEngines()
@@ -862,6 +888,11 @@ void Store::settleJournal()
         QThread::msleep(20);
     }
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (wal_ && ldbFd_ >= 0) {
+        // Tells the other processes' last closes that this one writes through the log.
+        flock writer = writerByte(F_RDLCK);
+        fcntl(ldbFd_, F_OFD_SETLK, &writer);
+    }
 }
 
 void Store::afterWrite()

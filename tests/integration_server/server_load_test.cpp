@@ -1,6 +1,7 @@
 // Four server programs as four stations, each on a private session bus of its own, posting
 // invoices into one company at once, each driven by a client that retries what the server asks
-// it to try again later.
+// it to try again later: with one object kept for every invoice, and with an object made,
+// opened and released for each invoice on a slow disk.
 #include "editions/company_files.h"
 #include "integration_server/bus_name.h"
 #include "platform/automation/automation_client.h"
@@ -39,7 +40,6 @@ namespace
 {
 
 constexpr int Stations = 4;
-constexpr int InvoicesPerStation = 100;
 /// Beyond this the clients give up: the test is bounded even when the servers stall.
 constexpr int ClientDeadlineMs = 420000;
 
@@ -116,14 +116,29 @@ QString postInvoice(Object &o, const Invoice &invoice, const QDeadlineTimer &dea
     return code.isEmpty() ? QStringLiteral("Traite_RetourneCodeFac: no code") : QString();
 }
 
-void runClient(Object &o, int station, ClientResult &result)
+/// Posts the station's invoices through `kept`, or, without it, through an object made for each
+/// invoice on `bus` (made, the company opened, the invoice posted, the object released), as the
+/// suite's clients may do.
+void runClient(const QDBusConnection &bus, Object *kept, int invoices, int station,
+               ClientResult &result)
 {
     const QDeadlineTimer deadline(ClientDeadlineMs);
     try {
-        for (int n = 0; n < InvoicesPerStation; ++n) {
+        for (int n = 0; n < invoices; ++n) {
+            std::unique_ptr<Object> own;
+            if (!kept) {
+                own = Object::CreateObject(NomBus, bus);
+                own->SetTimeout(150000);
+                own->Let("AppClient_Dossier", Variant("load"));
+                if (const QString r = runtime::CStr(own->Call("AppClient_OuvreDossier"));
+                    !r.isEmpty()) {
+                    result.error = QStringLiteral("AppClient_OuvreDossier: ") + r;
+                    return;
+                }
+            }
             const Invoice invoice = Invoice::Of(station, n);
             QString code;
-            const QString error = postInvoice(o, invoice, deadline, code);
+            const QString error = postInvoice(own ? *own : *kept, invoice, deadline, code);
             if (!error.isEmpty()) {
                 result.error = invoice.subject + QStringLiteral(" ") + error;
                 return;
@@ -162,6 +177,14 @@ double dateOf(const Variant &v)
 {
     return runtime::CDate(v).serial;
 }
+
+/// How the clients keep their objects: one for every invoice, or one made for each invoice.
+enum class Objects { Kept, OnePerInvoice };
+
+struct Posting {
+    Objects objects;
+    int invoicesPerStation;
+};
 
 class ServerLoadTest : public ::testing::Test
 {
@@ -206,8 +229,22 @@ protected:
         return folder.file(QStringLiteral("Systeme%1/").arg(station + 1));
     }
 
-    /// Starts station s's server alone on its own bus and waits until it serves.
-    void startServer(int s)
+    /// Where station s's slow disk notes what it met.
+    QString slowDiskReportFile(int station) const
+    {
+        return folder.file(QStringLiteral("disque%1").arg(station + 1));
+    }
+    QByteArrayList slowDiskReport(int station) const
+    {
+        QFile file(slowDiskReportFile(station));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll().split('\n');
+    }
+
+    /// Starts station s's server alone on its own bus and waits until it serves; on a slow
+    /// disk, every sync of the company's database takes 400 ms, twice the engine's lock wait.
+    void startServer(int s, bool slowDisk)
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -215,6 +252,14 @@ protected:
         env.insert("KBRFORT_HOME", folder.file("Programme/"));
         env.insert("KBRFORT_SYSTEM_DIR", systemFolder(s));
         env.remove("KBRFORT_CLASS_SERVER");
+        if (slowDisk) {
+            env.insert("LD_PRELOAD", SLOW_DISK_LIBRARY);
+            env.insert("ASAN_OPTIONS",
+                       env.value("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+            env.insert("SLOW_DISK_MATCH", "/Fortem.mdb");
+            env.insert("SLOW_DISK_SYNC_MS", "400");
+            env.insert("SLOW_DISK_REPORT", slowDiskReportFile(s));
+        }
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(KBRFORT_PROGRAM, {"/CH:" + dataFolder(), QStringLiteral("/UT:USER%1").arg(s + 1)});
@@ -296,122 +341,172 @@ protected:
         sqlite3_close(raw);
         return result;
     }
+
+    /// Every station's client posts its invoices at once, in threads; then every invoice, line,
+    /// due date and the customer's balance are checked in the file the servers leave.
+    void postFromEveryStation(const Posting &run)
+    {
+        const bool slowDisk = run.objects == Objects::OnePerInvoice;
+        std::vector<QDBusConnection> connections;
+        std::vector<std::unique_ptr<Object>> kept;
+        // On the slow disk a fifth program keeps the company open with a write of its own, as
+        // the suite's other programs do, so that every release closes beside another writer
+        // (the journal switches of a first open and a last close stay out of the run).
+        std::unique_ptr<dao::Database> fifth;
+        if (slowDisk) {
+            fifth = dao::DBEngine().Workspaces(0).OpenDatabase(database);
+            fifth->Execute("UPDATE Client SET Solde = Solde WHERE Code = 'CLI1'");
+            dao::DBEngine().Idle(dao::dbFreeLocks);
+        }
+        for (int s = 0; s < Stations; ++s) {
+            buses.push_back(std::make_unique<PrivateBus>());
+            ASSERT_TRUE(buses.back()->isValid());
+            startServer(s, slowDisk);
+            connections.push_back(buses.back()->Connect(QStringLiteral("client%1").arg(s)));
+            if (run.objects == Objects::Kept) {
+                kept.push_back(Object::CreateObject(NomBus, connections.back()));
+                // Beyond the server's two-minute lock bound, well within the test's own.
+                kept.back()->SetTimeout(150000);
+                kept.back()->Let("AppClient_Dossier", Variant("load"));
+                ASSERT_EQ(runtime::CStr(kept.back()->Call("AppClient_OuvreDossier")), "");
+            }
+        }
+        if (run.objects == Objects::Kept) {
+            // Four processes are four stations, each with its own claim on the company.
+            QSet<char> letters;
+            for (const QByteArray &e : entries())
+                if (e.startsWith("LOAD") && e.mid(8, 21).trimmed() == "-1")
+                    letters.insert(e.back());
+            EXPECT_EQ(letters.size(), Stations);
+        }
+
+        std::vector<ClientResult> results(Stations);
+        {
+            std::vector<std::thread> threads;
+            for (int s = 0; s < Stations; ++s)
+                threads.emplace_back(runClient, std::cref(connections[size_t(s)]),
+                                     kept.empty() ? nullptr : kept[size_t(s)].get(),
+                                     run.invoicesPerStation, s, std::ref(results[size_t(s)]));
+            for (std::thread &t : threads)
+                t.join();
+        }
+        kept.clear();
+        if (fifth)
+            fifth->Close();
+        for (int s = 0; s < Stations; ++s)
+            EXPECT_TRUE(results[size_t(s)].error.isEmpty())
+                << "station " << s + 1 << ": " << qPrintable(results[size_t(s)].error);
+        if (slowDisk) {
+            // A close while others write leaves the log to them: no station held the log's
+            // write lock through a slow sync, which made the others' writes meet lock errors
+            // (writes that meet each other's short transactions may still meet a few).
+            for (int s = 0; s < Stations; ++s) {
+                const QByteArrayList met = slowDiskReport(s);
+                EXPECT_EQ(met.count("held"), 0)
+                    << "station " << s + 1 << " synced the database holding the others' writes"
+                    << " (its own writes met " << met.count("lock") << " lock errors)";
+            }
+        }
+        checkStored(run, results);
+    }
+
+    void checkStored(const Posting &run, const std::vector<ClientResult> &results)
+    {
+        // Each release frees its claims; each server ends cleanly and leaves the file whole.
+        EXPECT_TRUE(testing_support::WaitUntil([&] { return entries().isEmpty(); }, 30000))
+            << entries().size() << " task entries left";
+        for (auto &p : servers) {
+            p->terminate();
+            EXPECT_TRUE(p->waitForFinished(30000));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), 0);
+        }
+        servers.clear();
+        EXPECT_TRUE(entries().isEmpty());
+        for (const char *suffix : {"-wal", "-journal", "-shm"})
+            EXPECT_FALSE(QFile::exists(database + suffix)) << suffix;
+        EXPECT_EQ(integrity().toStdString(), "ok");
+
+        const auto stored = storedInvoices();
+        QSet<QString> codes;
+        int checked = 0;
+        for (int s = 0; s < Stations; ++s) {
+            for (const auto &[subject, code] : results[size_t(s)].codes) {
+                SCOPED_TRACE(qPrintable(subject + " " + code));
+                codes.insert(code);
+                const auto found = stored.find(subject);
+                ASSERT_NE(found, stored.end());
+                ASSERT_EQ(found->second.size(), 1u) << "written once";
+                const StoredInvoice &i = found->second.front();
+                EXPECT_EQ(i.code.toStdString(), code.toStdString());
+                const Invoice posted = Invoice::Of(s, subject.mid(3).toInt());
+                EXPECT_NEAR(i.ht, posted.ht(), 0.001);
+                EXPECT_NEAR(i.ttc, posted.ttc(), 0.001);
+                EXPECT_NEAR(i.netAPayer, posted.ttc(), 0.001);
+
+                ASSERT_EQ(i.lines.size(), 3u) << "the section title and two lines";
+                std::vector<StoredLine> lines = i.lines;
+                std::sort(lines.begin(), lines.end(), [](const StoredLine &a, const StoredLine &b) {
+                    return a.number < b.number;
+                });
+                EXPECT_EQ(lines[0].number, 0);
+                EXPECT_EQ(lines[0].type.toStdString(), "T");
+                for (int n = 0; n < 2; ++n) {
+                    const StoredLine &l = lines[size_t(n + 1)];
+                    EXPECT_EQ(l.number, n + 1);
+                    EXPECT_EQ(l.label.toStdString(),
+                              (QStringLiteral("L%1 ").arg(n + 1) + subject).toStdString());
+                    EXPECT_DOUBLE_EQ(l.quantity, posted.quantity[n]);
+                    EXPECT_DOUBLE_EQ(l.price, posted.price[n]);
+                }
+
+                ASSERT_EQ(i.dues.size(), 2u);
+                std::vector<StoredDue> dues = i.dues;
+                std::sort(dues.begin(), dues.end(), [](const StoredDue &a, const StoredDue &b) {
+                    return a.number < b.number;
+                });
+                EXPECT_EQ(dues[0].date, i.date);
+                EXPECT_EQ(dues[1].date, i.date + 30);
+                EXPECT_NEAR(dues[0].amount, posted.ttc() * 0.3, 0.001);
+                EXPECT_NEAR(dues[1].amount, posted.ttc() * 0.7, 0.001);
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, Stations * run.invoicesPerStation);
+        EXPECT_EQ(codes.size(), checked) << "every code distinct";
+        // Nothing else was written: no invoice, line or due date beside those posted.
+        size_t invoices = 0;
+        for (const auto &[subject, list] : stored)
+            invoices += list.size();
+        EXPECT_EQ(invoices, size_t(Stations * run.invoicesPerStation));
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
+        EXPECT_EQ(rowCount(*db, "FactureLigne"), 3 * Stations * run.invoicesPerStation);
+        EXPECT_EQ(rowCount(*db, "FinancEcheancier"), 2 * Stations * run.invoicesPerStation);
+        // The customer's balance took every invoice: no update was lost between the stations.
+        double total = 0;
+        for (int s = 0; s < Stations; ++s)
+            for (int n = 0; n < run.invoicesPerStation; ++n)
+                total += Invoice::Of(s, n).ttc();
+        auto customer = db->OpenRecordset("SELECT Solde, CA FROM Client WHERE Code = 'CLI1'");
+        EXPECT_NEAR(runtime::CDbl(customer->Fields("Solde").Value()), total, 0.01);
+        EXPECT_NEAR(runtime::CDbl(customer->Fields("CA").Value()), total, 0.01);
+        customer->Close();
+        db->Close();
+    }
 };
 
 TEST_F(ServerLoadTest, FourStationsPostingAtOnceWriteEveryInvoiceOnce)
 {
-    std::vector<std::unique_ptr<Object>> clients;
-    for (int s = 0; s < Stations; ++s) {
-        buses.push_back(std::make_unique<PrivateBus>());
-        ASSERT_TRUE(buses.back()->isValid());
-        startServer(s);
-        auto o =
-            Object::CreateObject(NomBus, buses.back()->Connect(QStringLiteral("client%1").arg(s)));
-        // Beyond the server's two-minute lock bound, well within the test's own.
-        o->SetTimeout(150000);
-        o->Let("AppClient_Dossier", Variant("load"));
-        ASSERT_EQ(runtime::CStr(o->Call("AppClient_OuvreDossier")).toStdString(), "");
-        clients.push_back(std::move(o));
-    }
-    // Four processes are four stations, each with its own claim on the company.
-    QSet<char> letters;
-    for (const QByteArray &e : entries())
-        if (e.startsWith("LOAD") && e.mid(8, 21).trimmed() == "-1")
-            letters.insert(e.back());
-    EXPECT_EQ(letters.size(), Stations);
+    postFromEveryStation({Objects::Kept, 100});
+}
 
-    std::vector<ClientResult> results(Stations);
-    {
-        std::vector<std::thread> threads;
-        for (int s = 0; s < Stations; ++s)
-            threads.emplace_back(runClient, std::ref(*clients[size_t(s)]), s,
-                                 std::ref(results[size_t(s)]));
-        for (std::thread &t : threads)
-            t.join();
-    }
-    clients.clear();
-    for (int s = 0; s < Stations; ++s)
-        EXPECT_TRUE(results[size_t(s)].error.isEmpty())
-            << "station " << s + 1 << ": " << qPrintable(results[size_t(s)].error);
-
-    // Each release frees its claims; each server ends cleanly and leaves the file whole.
-    EXPECT_TRUE(testing_support::WaitUntil([&] { return entries().isEmpty(); }, 30000))
-        << entries().size() << " task entries left";
-    for (auto &p : servers) {
-        p->terminate();
-        EXPECT_TRUE(p->waitForFinished(30000));
-        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), 0);
-    }
-    servers.clear();
-    EXPECT_TRUE(entries().isEmpty());
-    for (const char *suffix : {"-wal", "-journal", "-shm"})
-        EXPECT_FALSE(QFile::exists(database + suffix)) << suffix;
-    EXPECT_EQ(integrity().toStdString(), "ok");
-
-    const auto stored = storedInvoices();
-    QSet<QString> codes;
-    int checked = 0;
-    for (int s = 0; s < Stations; ++s) {
-        for (const auto &[subject, code] : results[size_t(s)].codes) {
-            SCOPED_TRACE(qPrintable(subject + " " + code));
-            codes.insert(code);
-            const auto found = stored.find(subject);
-            ASSERT_NE(found, stored.end());
-            ASSERT_EQ(found->second.size(), 1u) << "written once";
-            const StoredInvoice &i = found->second.front();
-            EXPECT_EQ(i.code.toStdString(), code.toStdString());
-            const Invoice posted = Invoice::Of(s, subject.mid(3).toInt());
-            EXPECT_NEAR(i.ht, posted.ht(), 0.001);
-            EXPECT_NEAR(i.ttc, posted.ttc(), 0.001);
-            EXPECT_NEAR(i.netAPayer, posted.ttc(), 0.001);
-
-            ASSERT_EQ(i.lines.size(), 3u) << "the section title and two lines";
-            std::vector<StoredLine> lines = i.lines;
-            std::sort(lines.begin(), lines.end(),
-                      [](const StoredLine &a, const StoredLine &b) { return a.number < b.number; });
-            EXPECT_EQ(lines[0].number, 0);
-            EXPECT_EQ(lines[0].type.toStdString(), "T");
-            for (int n = 0; n < 2; ++n) {
-                const StoredLine &l = lines[size_t(n + 1)];
-                EXPECT_EQ(l.number, n + 1);
-                EXPECT_EQ(l.label.toStdString(),
-                          (QStringLiteral("L%1 ").arg(n + 1) + subject).toStdString());
-                EXPECT_DOUBLE_EQ(l.quantity, posted.quantity[n]);
-                EXPECT_DOUBLE_EQ(l.price, posted.price[n]);
-            }
-
-            ASSERT_EQ(i.dues.size(), 2u);
-            std::vector<StoredDue> dues = i.dues;
-            std::sort(dues.begin(), dues.end(),
-                      [](const StoredDue &a, const StoredDue &b) { return a.number < b.number; });
-            EXPECT_EQ(dues[0].date, i.date);
-            EXPECT_EQ(dues[1].date, i.date + 30);
-            EXPECT_NEAR(dues[0].amount, posted.ttc() * 0.3, 0.001);
-            EXPECT_NEAR(dues[1].amount, posted.ttc() * 0.7, 0.001);
-            ++checked;
-        }
-    }
-    EXPECT_EQ(checked, Stations * InvoicesPerStation);
-    EXPECT_EQ(codes.size(), checked) << "every code distinct";
-    // Nothing else was written: no invoice, line or due date beside those posted.
-    size_t invoices = 0;
-    for (const auto &[subject, list] : stored)
-        invoices += list.size();
-    EXPECT_EQ(invoices, size_t(Stations * InvoicesPerStation));
-    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
-    EXPECT_EQ(rowCount(*db, "FactureLigne"), 3 * Stations * InvoicesPerStation);
-    EXPECT_EQ(rowCount(*db, "FinancEcheancier"), 2 * Stations * InvoicesPerStation);
-    // The customer's balance took every invoice: no update was lost between the stations.
-    double total = 0;
-    for (int s = 0; s < Stations; ++s)
-        for (int n = 0; n < InvoicesPerStation; ++n)
-            total += Invoice::Of(s, n).ttc();
-    auto customer = db->OpenRecordset("SELECT Solde, CA FROM Client WHERE Code = 'CLI1'");
-    EXPECT_NEAR(runtime::CDbl(customer->Fields("Solde").Value()), total, 0.01);
-    EXPECT_NEAR(runtime::CDbl(customer->Fields("CA").Value()), total, 0.01);
-    customer->Close();
-    db->Close();
+// A release closes the company while the other stations write into it: on a slow disk it must
+// hold none of their writes up to the engine's lock error, after which a station would pause
+// before trying again, holding its invoice's claim meanwhile.
+TEST_F(ServerLoadTest,
+       FourStationsWithAnObjectPerInvoiceOnASlowDiskCloseWithoutHoldingTheOthersWrites)
+{
+    postFromEveryStation({Objects::OnePerInvoice, 50});
 }
 
 } // namespace

@@ -174,6 +174,56 @@ TEST_F(DurabilityTest, ALastCloseThatCannotLeaveTheFileWholeSaysSo)
     EXPECT_FALSE(QFile::exists(path + "-wal"));
 }
 
+TEST_F(DurabilityTest, TheLastWriterOutAppliesTheLogBesideAReaderThatStillHasTheFile)
+{
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const auto signal = [](int fd) {
+        const char c = 'x';
+        return write(fd, &c, 1) == 1;
+    };
+    const auto wait = [](int fd) {
+        char c = 0;
+        return read(fd, &c, 1) == 1;
+    };
+    const pid_t reader = fork();
+    if (reader == 0) {
+        // A reader that opens the file while it has its log and holds it until told to close.
+        if (!wait(go[0]))
+            _exit(2);
+        auto own = DBEngine().Workspaces(0).OpenDatabase(path, Variant(), Variant(true));
+        const int seen = own->OpenRecordset("Client")->RecordCount();
+        DBEngine().Idle(dbFreeLocks);
+        if (seen != 2 || !signal(ready[1]) || !wait(go[0]))
+            _exit(3);
+        own->Close();
+        _exit(0);
+    }
+    auto db = open();
+    addCodes(*db, "Client", {"A", "B"});
+    db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed into the log
+    ASSERT_TRUE(signal(go[1]));
+    ASSERT_TRUE(wait(ready[0]));
+    addCodes(*db, "Client", {"C", "D", "E"});
+    db->Close();
+    // No other writer: the log went into the file, which alone holds every record even while
+    // the reader keeps the log beside it.
+    const QString copy = folder.file("Copie.mdb");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    EXPECT_EQ(count(copy), 5);
+
+    ASSERT_TRUE(signal(go[1]));
+    int status = 0;
+    waitpid(reader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(count(path), 5);
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFile::exists(path + suffix)) << suffix;
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        close(fd);
+}
+
 TEST_F(DurabilityTest, ALogLeftByADeadWriterIsAppliedOrTheFileCountsAsInUse)
 {
     for (const bool readOnlyFile : {false, true}) {

@@ -1,0 +1,214 @@
+// A station that releases its company on a slow disk while another station posts invoices into
+// it: the release must not make the other station's writes meet a lock error, which would pause
+// it for the lock retry's pause while it holds its invoice's claim.
+#include "server_fixture.h"
+#include "task_table.h"
+
+#include "integration_server/bus_name.h"
+#include "integration_server/cls_projet.h"
+#include "platform/automation/automation_client.h"
+#include "platform/dao/dao.h"
+#include "platform/runtime/conversions.h"
+#include "support/invoice_company.h"
+#include "support/private_bus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using automation::Object;
+using integration_server::ClsProjet;
+using integration_server::NomBus;
+using runtime::Variant;
+using testing_support::PrivateBus;
+
+namespace
+{
+
+/// Posts a two-line invoice in process; "" when every step answered "", else the first answer.
+QString postInvoice(ClsProjet &o, const QString &subject)
+{
+    o.Entete_Client(QStringLiteral("CLI1"));
+    o.Entete_NomClient(QStringLiteral("Dupont"));
+    o.Entete_Sujet(subject);
+    o.Entete_EURO(1);
+    bool intervention = false;
+    if (QString r = o.Traite_LaFacture(intervention); !r.isEmpty())
+        return QStringLiteral("Traite_LaFacture: ") + r;
+    for (qint16 n = 1; n <= 2; ++n) {
+        o.Ligne_Type(QStringLiteral("F"));
+        o.Ligne_Code(QString());
+        o.Ligne_Libelle(subject);
+        o.Ligne_Quantite(n);
+        o.Ligne_PxVente(10);
+        o.Ligne_PxAchat(0);
+        o.Ligne_Tva(QStringLiteral("1"));
+        o.Ligne_Compte(QStringLiteral("706000"));
+        if (QString r = o.Traite_LaLigne(n); !r.isEmpty())
+            return QStringLiteral("Traite_LaLigne: ") + r;
+    }
+    if (QString r = o.Traite_RecalculComplet(); !r.isEmpty())
+        return QStringLiteral("Traite_RecalculComplet: ") + r;
+    return runtime::CStr(o.Traite_RetourneCodeFac()).isEmpty() ? QStringLiteral("no code")
+                                                               : QString();
+}
+
+/// The same invoice through the bus.
+QString postInvoice(Object &o, const QString &subject)
+{
+    o.Let("Entete_Client", Variant("CLI1"));
+    o.Let("Entete_NomClient", Variant("Dupont"));
+    o.Let("Entete_Sujet", Variant(subject));
+    o.Let("Entete_EURO", Variant(qint16(1)));
+    if (QString r = runtime::CStr(o.Call("Traite_LaFacture", {Variant(false)})); !r.isEmpty())
+        return r;
+    for (qint16 n = 1; n <= 2; ++n) {
+        o.Let("Ligne_Type", Variant("F"));
+        o.Let("Ligne_Code", Variant(""));
+        o.Let("Ligne_Libelle", Variant(subject));
+        o.Let("Ligne_Quantite", Variant(double(n)));
+        o.Let("Ligne_PxVente", Variant(10.0));
+        o.Let("Ligne_PxAchat", Variant(0.0));
+        o.Let("Ligne_Tva", Variant("1"));
+        o.Let("Ligne_Compte", Variant("706000"));
+        if (QString r = runtime::CStr(o.Call("Traite_LaLigne", {Variant(n)})); !r.isEmpty())
+            return r;
+    }
+    if (QString r = runtime::CStr(o.Call("Traite_RecalculComplet")); !r.isEmpty())
+        return r;
+    return runtime::CStr(o.Get("Traite_RetourneCodeFac")).isEmpty() ? QStringLiteral("no code")
+                                                                    : QString();
+}
+
+class ReleaseTest : public server_test::DataFolderTest
+{
+protected:
+    std::unique_ptr<PrivateBus> bus;
+    QProcess server;
+    QString database;
+
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        QDir(folder.path()).mkpath(QStringLiteral("Systeme"));
+        database = testing_support::BuildInvoiceCompany(dataFolder() + "SOC1").database;
+        bus = std::make_unique<PrivateBus>();
+        ASSERT_TRUE(bus->isValid());
+    }
+
+    void TearDown() override
+    {
+        server.terminate();
+        server.waitForFinished(20000);
+        bus.reset();
+        DataFolderTest::TearDown();
+    }
+
+    QString slowFlag() const { return folder.file(QStringLiteral("lent")); }
+
+    /// The other station: the server program on its own folders, whose syncs of the company's
+    /// database take a second and a half while the flag file exists.
+    void startSlowServer()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KBRFORT_HOME", programFolder());
+        env.insert("KBRFORT_SYSTEM_DIR", folder.file(QStringLiteral("Systeme/")));
+        env.remove("KBRFORT_CLASS_SERVER");
+        env.insert("LD_PRELOAD", SLOW_DISK_LIBRARY);
+        env.insert("ASAN_OPTIONS",
+                   env.value("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+        env.insert("SLOW_DISK_MATCH", "/Fortem.mdb");
+        env.insert("SLOW_DISK_SYNC_MS", "1500");
+        env.insert("SLOW_DISK_WHEN", slowFlag());
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(KBRFORT_PROGRAM, {"/CH:" + dataFolder(), "/UT:marie"});
+        ASSERT_TRUE(server.waitForStarted());
+        ASSERT_TRUE(PrivateBus::WaitForName(bus->Connect("watch"), NomBus, true, 20000));
+    }
+
+    bool claimedBy(char letter) const
+    {
+        return testing_support::EntreesUtilisees(dataFolder() + "TacheRes.Dat")
+            .contains(testing_support::EntreeTache("SOC1", "-1", letter));
+    }
+
+    int invoices() const
+    {
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
+        auto rs = db->OpenRecordset("SELECT COUNT(*) AS N FROM Facture");
+        const int n = runtime::CLng(rs->Fields("N").Value());
+        rs->Close();
+        db->Close();
+        return n;
+    }
+
+    QString integrity() const
+    {
+        sqlite3 *raw = nullptr;
+        QString result = QStringLiteral("cannot open");
+        if (sqlite3_open_v2(database.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                result =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(raw);
+        return result;
+    }
+};
+
+TEST_F(ReleaseTest, AStationPostingWhileAnotherReleasesOnASlowDiskMeetsNoLockError)
+{
+    startSlowServer();
+    auto releasing = Object::CreateObject(NomBus, bus->Connect("client"));
+    releasing->Let("AppClient_Dossier", Variant("soc1"));
+    ASSERT_EQ(runtime::CStr(releasing->Call("AppClient_OuvreDossier")), "");
+    ASSERT_EQ(postInvoice(*releasing, QStringLiteral("avant")), "");
+
+    // This process is the station that goes on posting; its lock retries pause on its clock.
+    QString erreur;
+    auto posting = ClsProjet::Cree(etat, erreur);
+    ASSERT_TRUE(posting) << qPrintable(erreur);
+    posting->AppClient_Dossier(QStringLiteral("SOC1"));
+    ASSERT_EQ(runtime::CStr(posting->AppClient_OuvreDossier()), "");
+    ASSERT_EQ(postInvoice(*posting, QStringLiteral("pendant 0")), "");
+    ASSERT_TRUE(claimedBy('A'));
+    ASSERT_TRUE(claimedBy('B'));
+    clock.sleeps = 0;
+
+    // From now on every sync of the database in the releasing station is slow.
+    QFile flag(slowFlag());
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    releasing.reset();
+    int posted = 1;
+    // Posting goes on all through the release: the close and the second after it, until the
+    // releasing station's claim on the company is gone.
+    while (claimedBy('A') && posted < 400) {
+        ASSERT_EQ(postInvoice(*posting, QStringLiteral("pendant %1").arg(posted)), "");
+        ++posted;
+    }
+    EXPECT_FALSE(claimedBy('A'));
+    EXPECT_EQ(clock.sleeps, 0) << "a write met a lock error and paused before trying again";
+
+    QFile::remove(slowFlag());
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(20000));
+    EXPECT_EQ(server.exitCode(), 0);
+    posting.reset();
+    // The last one out leaves one whole file holding every invoice.
+    for (const char *suffix : {"-wal", "-journal", "-shm"})
+        EXPECT_FALSE(QFile::exists(database + suffix)) << suffix;
+    EXPECT_EQ(integrity().toStdString(), "ok");
+    EXPECT_EQ(invoices(), 1 + posted);
+}
+
+} // namespace

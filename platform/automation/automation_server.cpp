@@ -11,6 +11,7 @@
 #include <QMetaMethod>
 #include <QThread>
 
+#include <cmath>
 #include <vector>
 
 namespace automation
@@ -62,13 +63,17 @@ bool IsMember(const QMetaMethod &m)
 }
 
 /// A received argument as the member's parameter type, through the language's own conversions
-/// (French conventions): a number out of the parameter's range raises 6, a text that is no
-/// number or Boolean 13, as assigning it in the language would. False when the value cannot be
-/// read as that type at all.
+/// (French conventions): a number out of the parameter's range, a NaN or an infinity raises 6,
+/// a text that is no number or Boolean 13, as assigning it in the language would. False when the
+/// value cannot be read as that type at all.
 bool ConvertArgument(QVariant &arg, QMetaType type)
 {
     if (arg.metaType() == QMetaType::fromType<QDBusVariant>())
         arg = arg.value<QDBusVariant>().variant();
+    // A D-Bus double can carry a NaN or an infinity, which no value of the language is: refused
+    // as out of range whatever the parameter, as CDbl refuses it.
+    if (arg.metaType().id() == QMetaType::Double && !std::isfinite(arg.toDouble()))
+        runtime::Raise(runtime::err::Overflow);
     if (type.id() == QMetaType::QVariant || arg.metaType() == type)
         return true;
     const auto value = [&] { return FromDBus(arg); };

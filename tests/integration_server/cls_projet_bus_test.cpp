@@ -292,12 +292,15 @@ TEST_F(ClsProjetBusTest,
         const char *line;
         QString answer;
     };
+    // "nan" and "inf" are no numbers under French conventions; 1E400 is beyond a Double.
     const Step steps[] = {
         {"AppClient_Dossier soc1", "ok"},  {"AppClient_OuvreDossier", "\"\""},
         {"Entete_Client c001", "ok"},      {"Entete_NomClient Dupont", "ok"},
         {"Entete_EURO 65536", overflow},   {"Traite_LaFacture abc", mismatch},
         {"Traite_LaFacture Faux", "\"\""}, {"Ligne_Type F", "ok"},
         {"Ligne_Quantite 1.5", mismatch},  {"Ligne_Quantite 1,5", "ok"},
+        {"Ligne_Quantite nan", mismatch},  {"Ligne_Quantite inf", mismatch},
+        {"Ligne_Quantite -inf", mismatch}, {"Ligne_Quantite 1E400", overflow},
         {"Ligne_PxVente 10", "ok"},        {"Traite_LaLigne 70000", overflow},
         {"Traite_LaLigne 1", "\"\""},      {"Traite_RetourneCodeFac", "\"F0004\""},
     };

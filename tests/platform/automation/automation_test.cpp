@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,13 @@ TEST_F(AutomationTest, ArgumentsAreConvertedAsTheLanguageConvertsThem)
         {2, Variant(3e9), nullptr, runtime::err::Overflow},
         {3, Variant(QStringLiteral("12,5")), "a|1|1|12.5|Faux", 0},
         {3, Variant(QStringLiteral("1.5")), nullptr, runtime::err::TypeMismatch},
+        // A NaN or an infinity is no number of the language, whatever the parameter.
+        {3, Variant(std::nan("")), nullptr, runtime::err::Overflow},
+        {3, Variant(HUGE_VAL), nullptr, runtime::err::Overflow},
+        {3, Variant(-HUGE_VAL), nullptr, runtime::err::Overflow},
+        {3, Variant(-HUGE_VALF), nullptr, runtime::err::Overflow},
+        {0, Variant(std::nan("")), nullptr, runtime::err::Overflow},
+        {4, Variant(HUGE_VAL), nullptr, runtime::err::Overflow},
         {4, Variant(QStringLiteral("Vrai")), "a|1|1|1|Vrai", 0},
         {4, Variant(QStringLiteral("faux")), "a|1|1|1|Faux", 0},
         {4, Variant(QStringLiteral("True")), "a|1|1|1|Vrai", 0},

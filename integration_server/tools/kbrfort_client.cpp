@@ -9,6 +9,9 @@
 // it to the member's type as the language does ("12,5", "Vrai", "0"); "" stands for an empty
 // text. A server that is starting is waited for a few seconds. Blank lines and lines starting with
 // "#" are skipped. At the end of the input the object is released.
+// Every line is answered; the program then ends with status 0 when every call answered a result
+// (a member's own error text, such as one ending "(Err_TLL)", is a result), 1 when a call or the
+// creation answered a D-Bus error, 2 when the session bus cannot be reached.
 
 #include "platform/automation/automation_client.h"
 
@@ -73,6 +76,7 @@ int main(int argc, char *argv[])
 
     QTextStream in(stdin);
     QString line;
+    bool failed = false;
     while (in.readLineInto(&line)) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -86,9 +90,11 @@ int main(int argc, char *argv[])
                 argument.clear();
             call << argument;
         }
-        out << Answer(bus.call(call, QDBus::Block, timeout)) << Qt::endl;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, timeout);
+        failed = failed || reply.type() == QDBusMessage::ErrorMessage;
+        out << Answer(reply) << Qt::endl;
     }
     bus.call(QDBusMessage::createMethodCall(kProgId, path, kProgId, QStringLiteral("Release")),
              QDBus::Block, timeout);
-    return 0;
+    return failed ? 1 : 0;
 }

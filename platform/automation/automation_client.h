@@ -22,9 +22,9 @@ inline constexpr int kDefaultCallTimeoutMs = 5 * 60 * 1000;
 ///
 /// Calls block without running an event loop, so that a program serving its own automation
 /// calls serves nothing else while it waits. Failures raise run-time errors: 429 when the
-/// object cannot be created, 438 for a member the object does not have, 13 for arguments it
-/// cannot read, the server's own error for one raised inside a member, 440 for anything else
-/// (the server gone, a timeout).
+/// object cannot be created, 438 for a member the object does not have, 450 for one it has
+/// with another number of arguments, 13 for arguments it cannot read, the server's own error
+/// for one raised inside a member, 440 for anything else (the server gone, a timeout).
 class Object
 {
 public:

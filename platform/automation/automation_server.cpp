@@ -11,6 +11,8 @@
 #include <QMetaMethod>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace automation
@@ -62,13 +64,17 @@ bool IsMember(const QMetaMethod &m)
 }
 
 /// A received argument as the member's parameter type, through the language's own conversions
-/// (French conventions): a number out of the parameter's range raises 6, a text that is no
-/// number or Boolean 13, as assigning it in the language would. False when the value cannot be
-/// read as that type at all.
+/// (French conventions): a number out of the parameter's range, a NaN or an infinity raises 6,
+/// a text that is no number or Boolean 13, as assigning it in the language would. False when the
+/// value cannot be read as that type at all.
 bool ConvertArgument(QVariant &arg, QMetaType type)
 {
     if (arg.metaType() == QMetaType::fromType<QDBusVariant>())
         arg = arg.value<QDBusVariant>().variant();
+    // A D-Bus double can carry a NaN or an infinity, which no value of the language is: refused
+    // as out of range whatever the parameter, as CDbl refuses it.
+    if (arg.metaType().id() == QMetaType::Double && !std::isfinite(arg.toDouble()))
+        runtime::Raise(runtime::err::Overflow);
     if (type.id() == QMetaType::QVariant || arg.metaType() == type)
         return true;
     const auto value = [&] { return FromDBus(arg); };
@@ -88,6 +94,56 @@ bool ConvertArgument(QVariant &arg, QMetaType type)
 QString RuntimeErrorText(const runtime::Error &e)
 {
     return QStringLiteral("Erreur %1 : %2").arg(e.number()).arg(e.description());
+}
+
+/// The answer to a call of a member the object has, with another number of arguments: the
+/// language's 450, naming what the member takes ("Ligne_Quantite attend 1 argument").
+QDBusMessage WrongArgumentCount(const QDBusMessage &msg, std::vector<int> counts)
+{
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    QString takes;
+    if (counts == std::vector<int>{0}) {
+        takes = QStringLiteral("n'attend aucun argument");
+    } else {
+        QStringList numbers;
+        for (int n : counts)
+            numbers << QString::number(n);
+        takes = QStringLiteral("attend %1 argument%2")
+                    .arg(numbers.join(QStringLiteral(" ou ")))
+                    .arg(counts.back() > 1 ? QStringLiteral("s") : QString());
+    }
+    const int number = runtime::err::WrongNumberOfArguments;
+    const runtime::Error e(
+        number,
+        QStringLiteral("%1 (%2 %3)").arg(runtime::ErrorDescription(number), msg.member(), takes));
+    return msg.createErrorReply(QString::fromLatin1(errors::RuntimeError), RuntimeErrorText(e));
+}
+
+/// The answer to a call that no member of `mo` takes: 450 when a member of that name takes
+/// another number of arguments, else 438. Names are matched as spelled; one that matches a
+/// member only without regard to case is told the member's spelling.
+QDBusMessage NoSuchMember(const QDBusMessage &msg, const QMetaObject *mo)
+{
+    const QByteArray name = msg.member().toUtf8();
+    std::vector<int> counts;
+    QString spelled;
+    for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        if (!IsMember(m))
+            continue;
+        if (m.name() == name)
+            counts.push_back(m.parameterCount());
+        else if (spelled.isEmpty() &&
+                 QString::fromUtf8(m.name()).compare(msg.member(), Qt::CaseInsensitive) == 0)
+            spelled = QString::fromUtf8(m.name());
+    }
+    if (!counts.empty())
+        return WrongArgumentCount(msg, std::move(counts));
+    QString text = runtime::ErrorDescription(438);
+    if (!spelled.isEmpty())
+        text += QStringLiteral(" (les noms distinguent les majuscules : %1)").arg(spelled);
+    return msg.createErrorReply(QString::fromLatin1(errors::UnknownMethod), text);
 }
 
 QString XmlEscape(const QString &s)
@@ -224,11 +280,13 @@ void Host::Serve(const QDBusMessage &msg)
         return;
     }
     if (path == QLatin1String("/")) {
-        if (member == QLatin1String("CreateObject") && msg.signature().isEmpty())
-            Create(msg);
-        else
+        if (member != QLatin1String("CreateObject"))
             bus_.send(msg.createErrorReply(QString::fromLatin1(errors::UnknownMethod),
                                            runtime::ErrorDescription(438)));
+        else if (!msg.signature().isEmpty())
+            bus_.send(WrongArgumentCount(msg, {0}));
+        else
+            Create(msg);
         return;
     }
     // The object itself, or one of its sub-objects one level below.
@@ -257,8 +315,11 @@ void Host::Serve(const QDBusMessage &msg)
             QStringLiteral("Cet objet appartient au programme qui l'a créé.")));
         return;
     }
-    if (target == it->second.object.get() && member == QLatin1String("Release") &&
-        msg.signature().isEmpty()) {
+    if (target == it->second.object.get() && member == QLatin1String("Release")) {
+        if (!msg.signature().isEmpty()) {
+            bus_.send(WrongArgumentCount(msg, {0}));
+            return;
+        }
         bus_.send(msg.createReply());
         Release(objectPath);
         return;
@@ -301,8 +362,7 @@ void Host::Call(const QDBusMessage &msg, const QString &path, Entry &entry, QObj
         }
     }
     if (!method.isValid()) {
-        bus_.send(msg.createErrorReply(QString::fromLatin1(errors::UnknownMethod),
-                                       runtime::ErrorDescription(438)));
+        bus_.send(NoSuchMember(msg, mo));
         return;
     }
     std::vector<void *> argv(size_t(args.size()) + 1, nullptr);

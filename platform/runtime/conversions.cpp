@@ -1458,15 +1458,20 @@ qint32 CLng(const Variant &v)
 
 float CSng(const Variant &v)
 {
-    const double d = numberOf(v);
-    if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max()))
+    const double d = CDbl(v);
+    if (std::fabs(d) > double(std::numeric_limits<float>::max()))
         Raise(err::Overflow);
     return float(d);
 }
 
 double CDbl(const Variant &v)
 {
-    return numberOf(v);
+    // A NaN or an infinity is no number the language can hold; passed on, it would be stored
+    // as Null.
+    const double d = numberOf(v);
+    if (!std::isfinite(d))
+        Raise(err::Overflow);
+    return d;
 }
 
 Currency CCur(const Variant &v)

@@ -24,8 +24,9 @@
 // Empty converts to 0, "" and False. Whole numbers round a half to the even neighbour (CInt(2.5)
 // is 2); Format rounds a half away from zero. Date serials count days from 30/12/1899; before it
 // the whole part is the day and the fraction the time forwards (-1,5 is 29/12/1899 12:00:00).
-// Failures raise the language's run-time errors: 13 type mismatch, 6 overflow, 94 invalid use
-// of Null, 5 for an argument out of range.
+// A NaN or an infinite Single or Double converts to no number: CDbl, CSng, CCur and the whole
+// numbers raise 6, as for a value out of range. Failures raise the language's run-time errors:
+// 13 type mismatch, 6 overflow, 94 invalid use of Null, 5 for an argument out of range.
 
 #include "platform/runtime/variant.h"
 

@@ -80,6 +80,7 @@ inline constexpr int PathNotFound = 76;
 inline constexpr int ObjectNotSet = 91;
 inline constexpr int InvalidUseOfNull = 94;
 inline constexpr int ArgumentNotOptional = 449;
+inline constexpr int WrongNumberOfArguments = 450;
 inline constexpr int KeyAlreadyInCollection = 457;
 } // namespace err
 

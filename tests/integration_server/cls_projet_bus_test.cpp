@@ -292,12 +292,15 @@ TEST_F(ClsProjetBusTest,
         const char *line;
         QString answer;
     };
+    // "nan" and "inf" are no numbers under French conventions; 1E400 is beyond a Double.
     const Step steps[] = {
         {"AppClient_Dossier soc1", "ok"},  {"AppClient_OuvreDossier", "\"\""},
         {"Entete_Client c001", "ok"},      {"Entete_NomClient Dupont", "ok"},
         {"Entete_EURO 65536", overflow},   {"Traite_LaFacture abc", mismatch},
         {"Traite_LaFacture Faux", "\"\""}, {"Ligne_Type F", "ok"},
         {"Ligne_Quantite 1.5", mismatch},  {"Ligne_Quantite 1,5", "ok"},
+        {"Ligne_Quantite nan", mismatch},  {"Ligne_Quantite inf", mismatch},
+        {"Ligne_Quantite -inf", mismatch}, {"Ligne_Quantite 1E400", overflow},
         {"Ligne_PxVente 10", "ok"},        {"Traite_LaLigne 70000", overflow},
         {"Traite_LaLigne 1", "\"\""},      {"Traite_RetourneCodeFac", "\"F0004\""},
     };
@@ -309,6 +312,8 @@ TEST_F(ClsProjetBusTest,
     EXPECT_TRUE(out[0].startsWith("objet /ClsProjet/"));
     for (size_t i = 0; i < std::size(steps); ++i)
         EXPECT_EQ(out[qsizetype(i) + 1], steps[i].answer) << steps[i].line;
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 1) << "calls answered D-Bus errors";
 
     // Only what was accepted was written: one invoice, not an intervention's, with one line.
     auto db = dao::DBEngine().Workspaces(0).OpenDatabase(dataFolder() + "SOC1/Fortem.mdb");
@@ -326,6 +331,45 @@ TEST_F(ClsProjetBusTest,
     rs->Close();
     db->Close();
     EXPECT_EQ(lines, (QStringList{"0 1", "1 1,5"}));
+}
+
+TEST_F(ClsProjetBusTest, TheClientAnswersEveryLineAndEndsWithAFailureAfterADBusError)
+{
+    startServer();
+    const QString count450 = "erreur Migrel.Automation.RuntimeError : Erreur 450 : Nombre "
+                             "d'arguments incorrect ou affectation de propriété incorrecte (%1)";
+    const QString unknown = "erreur org.freedesktop.DBus.Error.UnknownMethod : Propriété ou "
+                            "méthode non gérée par cet objet";
+    struct Run {
+        QStringList lines;
+        QStringList answers;
+        int status;
+    };
+    const Run runs[] = {
+        // A member's own error text is its result.
+        {{"AppClient_Dossier soc1", "AppClient_OuvreDossier", "Traite_LaLigne 1"},
+         {"ok", "\"\"", "\"Aucune facture n'est en cours de traitement.(Err_TLL)\""},
+         0},
+        {{"Ligne_Quantite", "Traite_RetourneCodeFac 1", "Traite_RetourneCodeFac"},
+         {count450.arg("Ligne_Quantite attend 1 argument"),
+          count450.arg("Traite_RetourneCodeFac n'attend aucun argument"), "\"\""},
+         1},
+        {{"ligne_quantite 2", "Ligne_Inconnue 2", "Ligne_Quantite 2"},
+         {unknown + " (les noms distinguent les majuscules : Ligne_Quantite)", unknown, "ok"},
+         1},
+    };
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.lines.join(" / ").toStdString());
+        QProcess client;
+        client.start(KBRFORT_CLIENT, QStringList{});
+        ASSERT_TRUE(client.waitForStarted());
+        const QStringList out = runClient(client, run.lines.join('\n').toUtf8() + '\n');
+        ASSERT_EQ(out.size(), run.answers.size() + 1) << qPrintable(out.join('\n'));
+        for (qsizetype i = 0; i < run.answers.size(); ++i)
+            EXPECT_EQ(out[i + 1], run.answers[i]) << qPrintable(run.lines[i]);
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.exitCode(), run.status);
+    }
 }
 
 TEST_F(ClsProjetBusTest, TheFinancialModuleIsToldTheStationsNameFromTheRegistry)

@@ -2,6 +2,7 @@
 #include "editions/company_files.h"
 #include "integration_server/bus_name.h"
 #include "platform/automation/automation_client.h"
+#include "platform/automation/automation_server.h"
 #include "platform/dao/dao.h"
 #include "platform/ini/private_profile.h"
 #include "platform/runtime/conversions.h"
@@ -9,10 +10,13 @@
 #include "support/temp_folder.h"
 #include "task_table.h"
 
+#include <QDBusMessage>
 #include <QDir>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using automation::Object;
 using integration_server::NomBus;
@@ -79,6 +83,18 @@ protected:
         db->Close();
         return out;
     }
+
+    /// A column of the invoice's header row.
+    runtime::Variant head(const QString &code, const char *column) const
+    {
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
+        auto rs = db->OpenRecordset("SELECT * FROM Facture WHERE Code = '" + code + "'");
+        const runtime::Variant v =
+            rs->EOF() ? runtime::Variant::null() : rs->Fields(column).Value();
+        rs->Close();
+        db->Close();
+        return v;
+    }
 };
 
 TEST_F(InvoiceBusTest, AClientPostsAHeaderAndItsLinesAndReadsTheCode)
@@ -112,6 +128,53 @@ TEST_F(InvoiceBusTest, AClientPostsAHeaderAndItsLinesAndReadsTheCode)
     EXPECT_EQ(runtime::CStr(o->Get("Traite_RetourneCodeFac")), "F0004");
     EXPECT_EQ(entries(), QList<QByteArray>{EntreeTache("SOC1", "-1", 'A')});
     EXPECT_EQ(lines("F0004"), (QStringList{"0 T  1 0 0", "1 F A001 10 150 1", "2 D  0 12,5 2"}));
+}
+
+TEST_F(InvoiceBusTest, ANumberThatIsNotFiniteIsRefusedAsOutOfRangeAndNothingIsStored)
+{
+    {
+        // The totals are recomputed without a financial module.
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(file.database);
+        db->Execute("UPDATE DefSteFinancier SET Lien = False");
+        db->Close();
+    }
+    auto o = Object::CreateObject(NomBus);
+    o->Let("AppClient_Dossier", Variant("soc1"));
+    ASSERT_EQ(runtime::CStr(o->Call("AppClient_OuvreDossier")), "");
+    o->Let("Entete_Client", Variant("c001"));
+    o->Let("Entete_NomClient", Variant("Dupont"));
+    o->Let("Entete_EURO", Variant(qint16(1)));
+    ASSERT_EQ(runtime::CStr(o->Call("Traite_LaFacture", {Variant(false)})), "");
+    o->Let("Ligne_Type", Variant("F"));
+    o->Let("Ligne_Code", Variant("a001"));
+    o->Let("Ligne_Libelle", Variant("Ligne"));
+    o->Let("Ligne_Quantite", Variant(4.0));
+    o->Let("Ligne_PxVente", Variant(25.0));
+    o->Let("Ligne_PxAchat", Variant(10.0));
+    o->Let("Ligne_Tva", Variant("2"));
+
+    // Plain D-Bus doubles, as a client of its own would send them.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char *, double> sent[] = {{"Ligne_Quantite", nan},
+                                                    {"Ligne_PxVente", inf},
+                                                    {"Ligne_PxAchat", -inf},
+                                                    {"Ligne_Remise", nan}};
+    for (const auto &[member, value] : sent) {
+        QDBusMessage call = QDBusMessage::createMethodCall(NomBus, o->Path(), NomBus, member);
+        call << value;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block);
+        EXPECT_EQ(reply.errorName(), QLatin1String(automation::errors::RuntimeError)) << member;
+        EXPECT_EQ(reply.errorMessage(), QString::fromUtf8("Erreur 6 : Dépassement de capacité"))
+            << member;
+    }
+
+    // The line and the totals are made of the values stored before.
+    EXPECT_EQ(runtime::CStr(o->Call("Traite_LaLigne", {Variant(qint16(1))})), "");
+    EXPECT_EQ(runtime::CStr(o->Call("Traite_RecalculComplet")), "");
+    EXPECT_EQ(runtime::CStr(o->Get("Traite_RetourneCodeFac")), "F0004");
+    EXPECT_EQ(lines("F0004"), (QStringList{"0 T  1 100 0", "1 F A001 4 25 1"}));
+    EXPECT_EQ(runtime::CStr(head("F0004", "TotalHT")), "100");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,8 @@ TEST_F(AutomationTest, CreatesCallsMembersAndReleases)
         EXPECT_TRUE(text.contains(QStringLiteral("<method name=\"Release\">")));
 
         EXPECT_EQ(RaisedNumber([&] { a->Call(QStringLiteral("Absent")); }), 438);
-        EXPECT_EQ(RaisedNumber([&] { a->Call(QStringLiteral("LitValeur"), {Variant(1)}); }), 438);
+        EXPECT_EQ(RaisedNumber([&] { a->Call(QStringLiteral("LitValeur"), {Variant(1)}); }),
+                  runtime::err::WrongNumberOfArguments);
     }
     EXPECT_TRUE(WaitUntil([&] { return served.host().ObjectCount() == 0; }));
     EXPECT_EQ(ClsEssai::alive, 0);
@@ -170,6 +172,13 @@ TEST_F(AutomationTest, ArgumentsAreConvertedAsTheLanguageConvertsThem)
         {2, Variant(3e9), nullptr, runtime::err::Overflow},
         {3, Variant(QStringLiteral("12,5")), "a|1|1|12.5|Faux", 0},
         {3, Variant(QStringLiteral("1.5")), nullptr, runtime::err::TypeMismatch},
+        // A NaN or an infinity is no number of the language, whatever the parameter.
+        {3, Variant(std::nan("")), nullptr, runtime::err::Overflow},
+        {3, Variant(HUGE_VAL), nullptr, runtime::err::Overflow},
+        {3, Variant(-HUGE_VAL), nullptr, runtime::err::Overflow},
+        {3, Variant(-HUGE_VALF), nullptr, runtime::err::Overflow},
+        {0, Variant(std::nan("")), nullptr, runtime::err::Overflow},
+        {4, Variant(HUGE_VAL), nullptr, runtime::err::Overflow},
         {4, Variant(QStringLiteral("Vrai")), "a|1|1|1|Vrai", 0},
         {4, Variant(QStringLiteral("faux")), "a|1|1|1|Faux", 0},
         {4, Variant(QStringLiteral("True")), "a|1|1|1|Vrai", 0},
@@ -196,6 +205,61 @@ TEST_F(AutomationTest, ArgumentsAreConvertedAsTheLanguageConvertsThem)
             EXPECT_EQ(e.number(), c.error);
             EXPECT_EQ(e.description(), runtime::ErrorDescription(c.error));
         }
+    }
+}
+
+TEST_F(AutomationTest, AMemberIsFoundByItsNameAsSpelledAndByItsNumberOfArguments)
+{
+    ServedHost served(bus);
+    ASSERT_TRUE(served.started);
+    auto a = Object::CreateObject(kProgId);
+    const auto sous = a->Member(QStringLiteral("Sous"));
+    const QString wrongCount = QStringLiteral("Migrel.Automation.RuntimeError");
+    const QString unknown = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
+    const QString count450 = QStringLiteral("Erreur 450 : Nombre d'arguments incorrect ou "
+                                            "affectation de propriété incorrecte (%1)");
+    const QString none438 = QStringLiteral("Propriété ou méthode non gérée par cet objet");
+    struct Case {
+        QString path;
+        QString member;
+        int arguments;
+        QString errorName;
+        QString text;
+    };
+    const Case cases[] = {
+        {a->Path(), "Valeur", 0, wrongCount, count450.arg("Valeur attend 1 argument")},
+        {a->Path(), "Valeur", 2, wrongCount, count450.arg("Valeur attend 1 argument")},
+        {a->Path(), "LitValeur", 1, wrongCount, count450.arg("LitValeur n'attend aucun argument")},
+        {a->Path(), "Echo", 2, wrongCount, count450.arg("Echo attend 5 arguments")},
+        {a->Path(), "Release", 1, wrongCount, count450.arg("Release n'attend aucun argument")},
+        {"/", "CreateObject", 1, wrongCount, count450.arg("CreateObject n'attend aucun argument")},
+        {a->Path(), "valeur", 1, unknown,
+         none438 + " (les noms distinguent les majuscules : Valeur)"},
+        {a->Path(), "LITVALEUR", 0, unknown,
+         none438 + " (les noms distinguent les majuscules : LitValeur)"},
+        {a->Path(), "Absent", 0, unknown, none438},
+        {sous->Path(), "texte", 1, unknown,
+         none438 + " (les noms distinguent les majuscules : Texte)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.member.toStdString() + " with " + std::to_string(c.arguments));
+        QDBusMessage call = QDBusMessage::createMethodCall(kProgId, c.path, kProgId, c.member);
+        for (int k = 0; k < c.arguments; ++k)
+            call << QStringLiteral("1");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block);
+        EXPECT_EQ(reply.errorName(), c.errorName);
+        EXPECT_EQ(reply.errorMessage(), c.text);
+    }
+    // Nothing was released or stored, and the client reads the number back.
+    EXPECT_EQ(served.host().ObjectCount(), 1);
+    EXPECT_EQ(a->Get(QStringLiteral("LitValeur")), Variant(qint32(0)));
+    try {
+        a->Call(QStringLiteral("Valeur"));
+        ADD_FAILURE() << "the call did not fail";
+    } catch (const runtime::Error &e) {
+        EXPECT_EQ(e.number(), runtime::err::WrongNumberOfArguments);
+        EXPECT_EQ(e.description(),
+                  runtime::ErrorDescription(450) + QStringLiteral(" (Valeur attend 1 argument)"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -116,6 +117,15 @@ const std::vector<Case> &conversionCases()
         {"CDbl Null", [] { return Variant(CDbl(Variant::null())); }, {}, 94},
         {"CDbl too large", [] { return Variant(CDbl("1E400")); }, {}, 6},
         {"CDbl bytes", [] { return Variant(CDbl(QByteArray("1"))); }, {}, 13},
+        // A NaN or an infinity is refused as out of range by every conversion to a number.
+        {"CDbl NaN", [] { return Variant(CDbl(std::nan(""))); }, {}, 6},
+        {"CDbl infinity", [] { return Variant(CDbl(HUGE_VAL)); }, {}, 6},
+        {"CDbl Single -infinity", [] { return Variant(CDbl(-HUGE_VALF)); }, {}, 6},
+        {"CSng NaN", [] { return Variant(CSng(std::nan(""))); }, {}, 6},
+        {"CSng -infinity", [] { return Variant(CSng(-HUGE_VAL)); }, {}, 6},
+        {"CCur infinity", [] { return Variant(CCur(HUGE_VAL)); }, {}, 6},
+        {"CLng NaN", [] { return Variant(CLng(std::nan(""))); }, {}, 6},
+        {"CInt -infinity", [] { return Variant(CInt(-HUGE_VAL)); }, {}, 6},
 
         // Whole numbers: a half to the even neighbour, error 6 outside the type
         {"CInt 2.5", [] { return Variant(CInt(2.5)); }, qint16(2)},

@@ -348,8 +348,11 @@ std::shared_ptr<Store> Store::open(const QString &path, bool readOnly)
     // Before the connection: a log left by a writer that died is applied while no other
     // process has the file, so that the file alone holds every committed record.
     s->lockFileAcquire();
+    // The engine's objects, this store with them, are used by one thread at a time: SQLite's
+    // lock around every call would only cost (a lock and an unlock for every value read or
+    // bound).
     const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_FULLMUTEX;
+                      SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(native.constData(), &s->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         s->closeConnection();

@@ -281,6 +281,23 @@ bool Stmt::step()
 
 void Stmt::bindText(int i, const QString &text)
 {
+    // Most text is short ASCII: narrowed on the stack it costs no allocation, SQLite copying the
+    // bytes anyway.
+    constexpr qsizetype Short = 256;
+    const qsizetype n = text.size();
+    if (n <= Short) {
+        const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+        char16_t all = 0;
+        for (qsizetype k = 0; k < n; ++k)
+            all |= p[k];
+        if (all < 0x80) {
+            char ascii[Short];
+            for (qsizetype k = 0; k < n; ++k)
+                ascii[k] = char(p[k]);
+            sqlite3_bind_text(st_, i, ascii, int(n), SQLITE_TRANSIENT);
+            return;
+        }
+    }
     // Qt's UTF-8 encoder is faster than SQLite's UTF-16 conversion.
     const QByteArray utf8 = text.toUtf8();
     sqlite3_bind_text(st_, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);

@@ -136,6 +136,21 @@ std::optional<double> serialFromIso(QStringView s)
     return days < 0 ? days - frac : days + frac;
 }
 
+/// serialFromIso of a column's text. A stored date is short ASCII text: read in place, without
+/// making a string of it, as it is read for every date of every record.
+std::optional<double> serialFromStored(sqlite3_stmt *st, int i)
+{
+    const auto *p = sqlite3_column_text(st, i);
+    const int n = sqlite3_column_bytes(st, i);
+    constexpr int Short = 32;
+    if (p && n <= Short && std::all_of(p, p + n, [](unsigned char c) { return c < 0x80; })) {
+        char16_t wide[Short];
+        std::copy(p, p + n, wide);
+        return serialFromIso(QStringView(wide, n));
+    }
+    return serialFromIso(p ? QString::fromUtf8(reinterpret_cast<const char *>(p), n) : QString());
+}
+
 template <typename F> auto converting(F f) -> decltype(f())
 {
     try {
@@ -482,7 +497,7 @@ Variant Stmt::column(int i, int fieldType) const
         break;
     case dbDate:
         if (t == SQLITE_TEXT) {
-            if (auto serial = serialFromIso(columnText(i)))
+            if (auto serial = serialFromStored(st_, i))
                 return Variant(runtime::Date{*serial});
         } else if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
             return Variant(runtime::Date{sqlite3_column_double(st_, i)});

@@ -153,6 +153,42 @@ TEST_F(SchemaTest, FileMadeByTheSqliteShellOpensWithItsTypes)
     EXPECT_EQ(rs->Fields("Nb").Value(), Variant(3));
 }
 
+TEST_F(SchemaTest, DatesStoredByOtherProgramsReadAsDatesWhenTheyAreDates)
+{
+    struct Case {
+        const char *stored; // SQL
+        bool isDate;
+        const char *read;
+    };
+    const std::vector<Case> cases = {
+        {"'2024-02-29 10:30:00'", true, "29/02/2024 10:30:00"},
+        {"'2024-02-29'", true, "29/02/2024"},
+        {"'2024-02-29T10:30'", true, "29/02/2024 10:30:00"},
+        {"' 2024-02-29 10:30:05.250 '", true, "29/02/2024 10:30:05"},
+        {"'2024-02-29 10:30:00' || char(160)", true, "29/02/2024 10:30:00"}, // a no-break space
+        {"'2023-02-29'", false, "2023-02-29"},
+        {"'bientôt'", false, "bientôt"},
+        {"45351.4375", true, "29/02/2024 10:30:00"},
+    };
+    QString ddl = QStringLiteral("CREATE TABLE Echeance (N INTEGER, Le DATETIME);");
+    for (size_t n = 0; n < cases.size(); ++n)
+        ddl += QStringLiteral("INSERT INTO Echeance VALUES (%1, %2);")
+                   .arg(n)
+                   .arg(QString::fromUtf8(cases[n].stored));
+    ASSERT_EQ(QProcess::execute("sqlite3", {path, ddl}), 0);
+    auto db = open();
+    auto rs = db->OpenRecordset("Echeance");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_FALSE(rs->EOF());
+        const Variant v = rs->Fields("Le").Value();
+        EXPECT_EQ(v.type() == runtime::VarType::Date, c.isDate);
+        EXPECT_EQ(runtime::CStr(v).toStdString(), c.read);
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->EOF());
+}
+
 TEST_F(SchemaTest, TablesTheEngineWritesReadNaturallyInTheSqliteShell)
 {
     {

@@ -417,7 +417,7 @@ struct RecordsetState {
     std::vector<Variant> buffer;
     std::vector<char> dirty; // fields an edit changed
     qint64 editRowid = 0;
-    QByteArray lastModified;
+    std::optional<qint64> lastModified; // the row last saved; its bookmark made when asked for
 
     // Dynasets and snapshots: the rows found when opened.
     std::vector<qint64> keys;

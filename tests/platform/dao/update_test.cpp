@@ -178,4 +178,37 @@ TEST_F(UpdateTest, TextIsStoredAsUtf8WhateverItsLengthAndCharacters)
     }
 }
 
+TEST_F(UpdateTest, LastModifiedIsTheBookmarkOfTheRecordLastSaved)
+{
+    auto rs = db->OpenRecordset("Reglement");
+    EXPECT_EQ(errorOf([&] { rs->LastModified(); }), 3021);
+    for (const char *code : {"A", "B", "C"}) {
+        rs->AddNew();
+        rs->Fields("Code").SetValue(code);
+        rs->Fields("DateR").SetValue(runtime::Today());
+        rs->Update();
+    }
+    rs->SetBookmark(rs->LastModified());
+    EXPECT_EQ(rs->Fields("Code").Value(), Variant("C"));
+
+    rs->MoveFirst();
+    rs->Edit();
+    rs->Fields("Nom").SetValue("premier");
+    rs->Update();
+    rs->MoveLast();
+    rs->SetBookmark(rs->LastModified());
+    EXPECT_EQ(rs->Fields("Code").Value(), Variant("A"));
+    EXPECT_EQ(rs->Fields("Nom").Value(), Variant("premier"));
+
+    // A save that is refused changes nothing.
+    rs->AddNew();
+    rs->Fields("Code").SetValue("a");
+    rs->Fields("DateR").SetValue(runtime::Today());
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), 3022);
+    rs->CancelUpdate();
+    rs->MoveLast();
+    rs->SetBookmark(rs->LastModified());
+    EXPECT_EQ(rs->Fields("Code").Value(), Variant("A"));
+}
+
 } // namespace

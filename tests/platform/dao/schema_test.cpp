@@ -153,6 +153,61 @@ TEST_F(SchemaTest, FileMadeByTheSqliteShellOpensWithItsTypes)
     EXPECT_EQ(rs->Fields("Nb").Value(), Variant(3));
 }
 
+TEST_F(SchemaTest, ValuesReadInTheirFieldsTypesOrAsStoredWhenTheyDoNotFit)
+{
+    using runtime::Currency;
+    struct Case {
+        const char *field;
+        const char *stored; // SQL
+        Variant read;
+    };
+    const std::vector<Case> cases = {
+        {"B", "-1", Variant(true)},
+        {"B", "0", Variant(false)},
+        {"B", "2.5", Variant(true)},
+        {"B", "'Vrai'", Variant("Vrai")},
+        {"O", "255", Variant(quint8(255))},
+        {"O", "256", Variant(qint32(256))},
+        {"O", "-1", Variant(qint32(-1))},
+        {"I", "-32768", Variant(qint16(-32768))},
+        {"I", "40000", Variant(qint32(40000))},
+        {"L", "2147483647", Variant(qint32(2147483647))},
+        {"L", "2147483648", Variant(2147483648.0)},
+        {"L", "1.5", Variant(1.5)},
+        {"L", "'abc'", Variant("abc")},
+        {"C", "12", Variant(Currency::fromScaled(120000))},
+        {"C", "12.3456", Variant(Currency::fromScaled(123456))},
+        {"S", "0.5", Variant(0.5f)},
+        {"D", "3", Variant(3.0)},
+        {"D", "x'00ff'", Variant(QByteArray("\x00\xff", 2))},
+        {"T", "'été'", Variant(QString::fromUtf8("été"))},
+        {"M", "''", Variant(QString(""))},
+        {"X", "x'00ff'", Variant(QByteArray("\x00\xff", 2))},
+        {"X", "'texte'", Variant("texte")},
+        {"X", "NULL", Variant::null()},
+    };
+    QString ddl = QStringLiteral("CREATE TABLE Valeur (N INTEGER, B BOOLEAN, O BYTE, I SMALLINT, "
+                                 "L INTEGER, C CURRENCY, S SINGLE, D DOUBLE, T VARCHAR(20), "
+                                 "M LONGTEXT, X LONGBINARY);");
+    for (size_t n = 0; n < cases.size(); ++n)
+        ddl += QStringLiteral("INSERT INTO Valeur (N, %1) VALUES (%2, %3);")
+                   .arg(QLatin1String(cases[n].field))
+                   .arg(n)
+                   .arg(QString::fromUtf8(cases[n].stored));
+    ASSERT_EQ(QProcess::execute("sqlite3", {path, ddl}), 0);
+    auto db = open();
+    auto rs = db->OpenRecordset("Valeur");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.stored);
+        ASSERT_FALSE(rs->EOF());
+        const Variant v = rs->Fields(c.field).Value();
+        EXPECT_EQ(int(v.type()), int(c.read.type()));
+        EXPECT_TRUE(v == c.read);
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->EOF());
+}
+
 TEST_F(SchemaTest, DatesStoredByOtherProgramsReadAsDatesWhenTheyAreDates)
 {
     struct Case {

@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,7 +224,10 @@ int FieldNames::find(const QString &name) const
         const Slot &slot = slots_[at];
         if (slot.hash != hash)
             continue;
-        if (slot.name == name)
+        // Qt's general comparison costs as much again as the whole lookup.
+        if (slot.name.size() == name.size() &&
+            std::memcmp(slot.name.constData(), name.constData(),
+                        size_t(name.size()) * sizeof(QChar)) == 0)
             return slot.position;
         if (caseOnly < 0 && sameButAsciiCase(slot.name, name))
             caseOnly = slot.position;

@@ -83,6 +83,9 @@ private:
         quint32 hash = 0;
     };
     static quint32 quickHash(const QString &name);
+    // When no name has the same characters: one that differs in the case of ASCII letters only,
+    // else the folded names.
+    int findFolded(const QString &name, quint32 hash) const;
     std::vector<Slot> slots_; // open addressing, a power of two in size
     QHash<QString, int> byName; // folded names
     bool foldedUnique_ = true;  // no two names fold alike

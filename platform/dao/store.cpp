@@ -208,32 +208,43 @@ FieldNames::FieldNames(const QStringList &names)
 
 quint32 FieldNames::quickHash(const QString &name)
 {
-    quint32 h = 2166136261u;
+    // The length and three of the characters tell the names of a table apart, at a cost that
+    // does not grow with their length; names of equal hashes are compared in full.
+    const qsizetype n = name.size();
+    if (n == 0)
+        return 0;
     const QChar *p = name.constData();
-    for (qsizetype i = 0; i < name.size(); ++i)
-        h = (h ^ asciiLower(p[i].unicode())) * 16777619u;
-    return h;
+    quint32 h = quint32(n);
+    h = h * 31 + asciiLower(p[0].unicode());
+    h = h * 31 + asciiLower(p[n / 2].unicode());
+    h = h * 31 + asciiLower(p[n - 1].unicode());
+    h *= 0x9E3779B1u;
+    return h ^ (h >> 16);
 }
 
 int FieldNames::find(const QString &name) const
 {
     const quint32 hash = quickHash(name);
     const size_t mask = slots_.size() - 1;
-    int caseOnly = -1;
     for (size_t at = hash & mask; slots_[at].position >= 0; at = (at + 1) & mask) {
         const Slot &slot = slots_[at];
-        if (slot.hash != hash)
-            continue;
-        // Qt's general comparison costs as much again as the whole lookup.
-        if (slot.name.size() == name.size() &&
+        // Compared in place: Qt's general comparison costs as much again as the whole lookup.
+        if (slot.hash == hash && slot.name.size() == name.size() &&
             std::memcmp(slot.name.constData(), name.constData(),
                         size_t(name.size()) * sizeof(QChar)) == 0)
             return slot.position;
-        if (caseOnly < 0 && sameButAsciiCase(slot.name, name))
-            caseOnly = slot.position;
     }
-    if (caseOnly >= 0 && foldedUnique_)
-        return caseOnly;
+    return findFolded(name, hash);
+}
+
+int FieldNames::findFolded(const QString &name, quint32 hash) const
+{
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask; slots_[at].position >= 0; at = (at + 1) & mask) {
+        const Slot &slot = slots_[at];
+        if (slot.hash == hash && sameButAsciiCase(slot.name, name))
+            return foldedUnique_ ? slot.position : byName.value(nameKey(name), -1);
+    }
     return byName.value(nameKey(name), -1);
 }
 

@@ -467,10 +467,25 @@ struct Field::Impl {
 struct FieldsCollection::Impl {
     std::vector<std::unique_ptr<Field>> items;
     TableDef *table = nullptr;
+    /// The field's position, -1 when there is none; `remember` false for a string made for the
+    /// call, which no later call passes again.
+    int find(const QString &name, bool remember = true) const;
+    void setNames(std::shared_ptr<const detail::FieldNames> n);
+    void reindex();
+
+private:
     std::shared_ptr<const detail::FieldNames> names =
         std::make_shared<detail::FieldNames>(QStringList());
-    int find(const QString &name) const { return names->find(name); }
-    void reindex();
+    // Names found lately, with their text kept: programs ask for the same names again and again,
+    // held in the same strings (a list of names, a field's Name()), and such a name is known by
+    // where its text is. Open addressing by that place, emptied when half full.
+    struct Found {
+        QString name;
+        int index = -1;
+    };
+    static constexpr size_t FoundSlots = 128;
+    mutable std::vector<Found> found_; // none until a name is found
+    mutable size_t foundCount_ = 0;
 };
 
 struct TableDef::Impl {

@@ -244,6 +244,22 @@ TEST_F(SchemaTest, DatesStoredByOtherProgramsReadAsDatesWhenTheyAreDates)
     EXPECT_TRUE(rs->EOF());
 }
 
+TEST_F(SchemaTest, AStoredTableChangedByAnotherProgramShowsItsFieldsAfresh)
+{
+    auto db = create();
+    createTable(*db, "Lien", {{"A", dbLong}, {"B", dbLong}, {"C", dbLong}});
+    TableDef &t = db->TableDefs()("Lien");
+    const QString c = QString::fromLatin1("C");
+    EXPECT_EQ(t.Fields(c).OrdinalPosition(), 2);
+    dao::DBEngine().Idle(dbFreeLocks);
+    ASSERT_EQ(QProcess::execute("sqlite3", {path, "ALTER TABLE Lien DROP COLUMN B"}), 0);
+    db->TableDefs().Refresh();
+    ASSERT_EQ(t.Fields().Count(), 2);
+    EXPECT_EQ(t.Fields(c).Name(), "C");
+    EXPECT_EQ(t.Fields(c).OrdinalPosition(), 1);
+    EXPECT_EQ(errorOf([&] { t.Fields("B"); }), 3265);
+}
+
 TEST_F(SchemaTest, TablesTheEngineWritesReadNaturallyInTheSqliteShell)
 {
     {

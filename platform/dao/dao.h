@@ -173,7 +173,7 @@ public:
     Field &operator()(const QString &name);
     Field &operator[](int index);
     Field &operator()(const Variant &nameOrIndex);
-    Field &operator()(const char *name) { return (*this)(QString::fromUtf8(name)); }
+    Field &operator()(const char *name);
     bool Contains(const QString &name) const;
     /// Appends a field: to a definition being built, or to a stored table (a new column whose
     /// existing rows read Null). 3191 for a duplicate name.

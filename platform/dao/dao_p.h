@@ -83,6 +83,9 @@ private:
         quint32 hash = 0;
     };
     static quint32 quickHash(const QString &name);
+    // When no name has the same characters: one that differs in the case of ASCII letters only,
+    // else the folded names.
+    int findFolded(const QString &name, quint32 hash) const;
     std::vector<Slot> slots_; // open addressing, a power of two in size
     QHash<QString, int> byName; // folded names
     bool foldedUnique_ = true;  // no two names fold alike
@@ -420,7 +423,7 @@ struct RecordsetState {
     std::vector<Variant> buffer;
     std::vector<char> dirty; // fields an edit changed
     qint64 editRowid = 0;
-    QByteArray lastModified;
+    std::optional<qint64> lastModified; // the row last saved; its bookmark made when asked for
 
     // Dynasets and snapshots: the rows found when opened.
     std::vector<qint64> keys;
@@ -467,10 +470,25 @@ struct Field::Impl {
 struct FieldsCollection::Impl {
     std::vector<std::unique_ptr<Field>> items;
     TableDef *table = nullptr;
+    /// The field's position, -1 when there is none; `remember` false for a string made for the
+    /// call, which no later call passes again.
+    int find(const QString &name, bool remember = true) const;
+    void setNames(std::shared_ptr<const detail::FieldNames> n);
+    void reindex();
+
+private:
     std::shared_ptr<const detail::FieldNames> names =
         std::make_shared<detail::FieldNames>(QStringList());
-    int find(const QString &name) const { return names->find(name); }
-    void reindex();
+    // Names found lately, with their text kept: programs ask for the same names again and again,
+    // held in the same strings (a list of names, a field's Name()), and such a name is known by
+    // where its text is. Open addressing by that place, emptied when half full.
+    struct Found {
+        QString name;
+        int index = -1;
+    };
+    static constexpr size_t FoundSlots = 128;
+    mutable std::vector<Found> found_; // none until a name is found
+    mutable size_t foundCount_ = 0;
 };
 
 struct TableDef::Impl {

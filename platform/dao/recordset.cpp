@@ -632,9 +632,9 @@ void Recordset::SetBookmark(const QByteArray &bookmark)
 QByteArray Recordset::LastModified() const
 {
     s->requireOpen();
-    if (s->lastModified.isEmpty())
+    if (!s->lastModified)
         raise(3021);
-    return s->lastModified;
+    return bookmarkOf(*s->lastModified);
 }
 
 std::unique_ptr<Recordset> Recordset::Clone()
@@ -807,7 +807,7 @@ void Recordset::Update(int, bool)
     } else if (s->pos == Pos::On && s->rowid == rowid) {
         s->row = s->buffer;
     }
-    s->lastModified = bookmarkOf(rowid);
+    s->lastModified = rowid;
     s->editMode = dbEditNone;
     store.afterWrite();
 }

@@ -202,7 +202,7 @@ void buildFields(RecordsetState &s)
     }
     // A table-type recordset shows the table's fields as they are: their names are the table's.
     if (s.table && s.tableColumn.empty() && s.defs.size() == s.table->fields.size())
-        impl.names = s.table->names;
+        impl.setNames(s.table->names);
     else
         impl.reindex();
 }
@@ -417,7 +417,38 @@ void FieldsCollection::Impl::reindex()
     list.reserve(qsizetype(items.size()));
     for (const auto &item : items)
         list << item->Name();
-    names = std::make_shared<detail::FieldNames>(list);
+    setNames(std::make_shared<detail::FieldNames>(list));
+}
+
+void FieldsCollection::Impl::setNames(std::shared_ptr<const detail::FieldNames> n)
+{
+    names = std::move(n);
+    found_.clear();
+    foundCount_ = 0;
+}
+
+int FieldsCollection::Impl::find(const QString &name, bool remember) const
+{
+    // An allocated text kept here is neither changed in place nor freed: a string whose
+    // characters are at the same place, as many, has the same characters.
+    const QChar *text = name.constData();
+    const size_t mask = FoundSlots - 1;
+    size_t at = size_t(quint64(quintptr(text)) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+    if (!found_.empty()) {
+        for (; found_[at].index >= 0; at = (at + 1) & mask)
+            if (found_[at].name.constData() == text && found_[at].name.size() == name.size())
+                return found_[at].index;
+    }
+    const int i = names->find(name);
+    if (i < 0 || !remember || name.capacity() == 0) // not allocated: others own the text
+        return i;
+    if (found_.empty() || foundCount_ == FoundSlots / 2) {
+        found_.assign(FoundSlots, Found());
+        foundCount_ = 0;
+    }
+    ++foundCount_;
+    found_[at] = {name, i};
+    return i;
 }
 
 int FieldsCollection::Count() const
@@ -430,6 +461,15 @@ Field &FieldsCollection::operator()(const QString &name)
     const int i = d->find(name);
     if (i < 0)
         raise(3265, name);
+    return *d->items[i];
+}
+
+Field &FieldsCollection::operator()(const char *name)
+{
+    const QString text = QString::fromUtf8(name);
+    const int i = d->find(text, false);
+    if (i < 0)
+        raise(3265, text);
     return *d->items[i];
 }
 

@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,29 +216,43 @@ FieldNames::FieldNames(const QStringList &names)
 
 quint32 FieldNames::quickHash(const QString &name)
 {
-    quint32 h = 2166136261u;
+    // The length and three of the characters tell the names of a table apart, at a cost that
+    // does not grow with their length; names of equal hashes are compared in full.
+    const qsizetype n = name.size();
+    if (n == 0)
+        return 0;
     const QChar *p = name.constData();
-    for (qsizetype i = 0; i < name.size(); ++i)
-        h = (h ^ asciiLower(p[i].unicode())) * 16777619u;
-    return h;
+    quint32 h = quint32(n);
+    h = h * 31 + asciiLower(p[0].unicode());
+    h = h * 31 + asciiLower(p[n / 2].unicode());
+    h = h * 31 + asciiLower(p[n - 1].unicode());
+    h *= 0x9E3779B1u;
+    return h ^ (h >> 16);
 }
 
 int FieldNames::find(const QString &name) const
 {
     const quint32 hash = quickHash(name);
     const size_t mask = slots_.size() - 1;
-    int caseOnly = -1;
     for (size_t at = hash & mask; slots_[at].position >= 0; at = (at + 1) & mask) {
         const Slot &slot = slots_[at];
-        if (slot.hash != hash)
-            continue;
-        if (slot.name == name)
+        // Compared in place: Qt's general comparison costs as much again as the whole lookup.
+        if (slot.hash == hash && slot.name.size() == name.size() &&
+            std::memcmp(slot.name.constData(), name.constData(),
+                        size_t(name.size()) * sizeof(QChar)) == 0)
             return slot.position;
-        if (caseOnly < 0 && sameButAsciiCase(slot.name, name))
-            caseOnly = slot.position;
     }
-    if (caseOnly >= 0 && foldedUnique_)
-        return caseOnly;
+    return findFolded(name, hash);
+}
+
+int FieldNames::findFolded(const QString &name, quint32 hash) const
+{
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask; slots_[at].position >= 0; at = (at + 1) & mask) {
+        const Slot &slot = slots_[at];
+        if (slot.hash == hash && sameButAsciiCase(slot.name, name))
+            return foldedUnique_ ? slot.position : byName.value(nameKey(name), -1);
+    }
     return byName.value(nameKey(name), -1);
 }
 
@@ -289,6 +305,23 @@ bool Stmt::step()
 
 void Stmt::bindText(int i, const QString &text)
 {
+    // Most text is short ASCII: narrowed on the stack it costs no allocation, SQLite copying the
+    // bytes anyway.
+    constexpr qsizetype Short = 256;
+    const qsizetype n = text.size();
+    if (n <= Short) {
+        const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+        char16_t all = 0;
+        for (qsizetype k = 0; k < n; ++k)
+            all |= p[k];
+        if (all < 0x80) {
+            char ascii[Short];
+            for (qsizetype k = 0; k < n; ++k)
+                ascii[k] = char(p[k]);
+            sqlite3_bind_text(st_, i, ascii, int(n), SQLITE_TRANSIENT);
+            return;
+        }
+    }
     // Qt's UTF-8 encoder is faster than SQLite's UTF-16 conversion.
     const QByteArray utf8 = text.toUtf8();
     sqlite3_bind_text(st_, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
@@ -356,8 +389,11 @@ std::shared_ptr<Store> Store::open(const QString &path, bool readOnly)
     // Before the connection: a log left by a writer that died is applied while no other
     // process has the file, so that the file alone holds every committed record.
     s->lockFileAcquire();
+    // The engine's objects, this store with them, are used by one thread at a time: SQLite's
+    // lock around every call would only cost (a lock and an unlock for every value read or
+    // bound).
     const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_FULLMUTEX;
+                      SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(native.constData(), &s->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         s->closeConnection();

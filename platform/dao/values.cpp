@@ -136,6 +136,21 @@ std::optional<double> serialFromIso(QStringView s)
     return days < 0 ? days - frac : days + frac;
 }
 
+/// serialFromIso of a column's text. A stored date is short ASCII text: read in place, without
+/// making a string of it, as it is read for every date of every record.
+std::optional<double> serialFromStored(sqlite3_value *v)
+{
+    const auto *p = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    constexpr int Short = 32;
+    if (p && n <= Short && std::all_of(p, p + n, [](unsigned char c) { return c < 0x80; })) {
+        char16_t wide[Short];
+        std::copy(p, p + n, wide);
+        return serialFromIso(QStringView(wide, n));
+    }
+    return serialFromIso(p ? QString::fromUtf8(reinterpret_cast<const char *>(p), n) : QString());
+}
+
 template <typename F> auto converting(F f) -> decltype(f())
 {
     try {
@@ -442,21 +457,39 @@ void Stmt::bind(int i, const Variant &v, int fieldType)
     }
 }
 
+namespace {
+
+QString textOf(sqlite3_value *v)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+QByteArray blobOf(sqlite3_value *v)
+{
+    return QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+}
+
+} // namespace
+
 Variant Stmt::column(int i, int fieldType) const
 {
-    const int t = sqlite3_column_type(st_, i);
+    // The column's value taken once and read as it is: every sqlite3_column_ call repeats the
+    // statement's checks, and this runs for every value of every record read.
+    sqlite3_value *v = sqlite3_column_value(st_, i);
+    const int t = sqlite3_value_type(v);
     if (t == SQLITE_NULL)
         return Variant::null();
     switch (fieldType) {
     case dbBoolean:
         if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
-            return Variant(sqlite3_column_double(st_, i) != 0);
+            return Variant(sqlite3_value_double(v) != 0);
         break;
     case dbByte:
     case dbInteger:
     case dbLong:
         if (t == SQLITE_INTEGER) {
-            const qint64 n = sqlite3_column_int64(st_, i);
+            const qint64 n = sqlite3_value_int64(v);
             if (fieldType == dbByte && n >= 0 && n <= 255)
                 return Variant(quint8(n));
             if (fieldType == dbInteger && n >= -32768 && n <= 32767)
@@ -468,54 +501,49 @@ Variant Stmt::column(int i, int fieldType) const
         break;
     case dbCurrency:
         if (t == SQLITE_INTEGER)
-            return Variant(Currency::fromScaled(sqlite3_column_int64(st_, i) * Currency::Scale));
+            return Variant(Currency::fromScaled(sqlite3_value_int64(v) * Currency::Scale));
         if (t == SQLITE_FLOAT)
-            return Variant(Currency::fromDouble(sqlite3_column_double(st_, i)));
+            return Variant(Currency::fromDouble(sqlite3_value_double(v)));
         break;
     case dbSingle:
         if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
-            return Variant(float(sqlite3_column_double(st_, i)));
+            return Variant(float(sqlite3_value_double(v)));
         break;
     case dbDouble:
         if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
-            return Variant(sqlite3_column_double(st_, i));
+            return Variant(sqlite3_value_double(v));
         break;
     case dbDate:
         if (t == SQLITE_TEXT) {
-            if (auto serial = serialFromIso(columnText(i)))
+            if (auto serial = serialFromStored(v))
                 return Variant(runtime::Date{*serial});
         } else if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
-            return Variant(runtime::Date{sqlite3_column_double(st_, i)});
+            return Variant(runtime::Date{sqlite3_value_double(v)});
         }
         break;
     case dbLongBinary:
-        if (t == SQLITE_BLOB) {
-            const void *p = sqlite3_column_blob(st_, i);
-            return Variant(QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(st_, i)));
-        }
+        if (t == SQLITE_BLOB)
+            return Variant(blobOf(v));
         break;
     case dbText:
     case dbMemo:
         if (t == SQLITE_TEXT)
-            return Variant(columnText(i));
+            return Variant(textOf(v));
         break;
     default: break;
     }
     // A value stored in another form than the field's type: give it as SQLite holds it.
     switch (t) {
     case SQLITE_INTEGER: {
-        const qint64 n = sqlite3_column_int64(st_, i);
+        const qint64 n = sqlite3_value_int64(v);
         if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
             return fieldType == dbText || fieldType == dbMemo ? Variant(QString::number(n))
                                                               : Variant(qint32(n));
         return Variant(double(n));
     }
-    case SQLITE_FLOAT: return Variant(sqlite3_column_double(st_, i));
-    case SQLITE_BLOB: {
-        const void *p = sqlite3_column_blob(st_, i);
-        return Variant(QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(st_, i)));
-    }
-    default: return Variant(columnText(i));
+    case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
+    case SQLITE_BLOB: return Variant(blobOf(v));
+    default: return Variant(textOf(v));
     }
 }
 

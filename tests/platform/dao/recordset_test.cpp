@@ -174,6 +174,44 @@ TEST_F(RecordsetTest, EditChangesTheStoredRecord)
 
 } // namespace
 
+TEST_F(RecordsetTest, NamesAskedForAgainInTheSameStringsFindTheirFields)
+{
+    // More fields than the names a collection keeps in mind at once.
+    std::vector<QByteArray> spelled;
+    for (int i = 0; i < 100; ++i)
+        spelled.push_back("F" + QByteArray::number(i));
+    std::vector<FieldSpec> specs;
+    for (const QByteArray &name : spelled)
+        specs.push_back({name.constData(), dbLong});
+    createTable(*db, "Large", specs);
+    QStringList names;
+    for (const QByteArray &name : spelled)
+        names << QString::fromLatin1(name);
+    auto rs = db->OpenRecordset("Large");
+    rs->AddNew();
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 0; i < names.size(); ++i)
+            rs->Fields(names[i]).SetValue(qint32(pass * 1000 + i));
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(rs->Fields(names[i]).Value(), Variant(qint32(2000 + i))) << i;
+
+    // A string changed after it was used finds the field of its new text.
+    QString name = QString::fromLatin1("F1");
+    EXPECT_EQ(rs->Fields(name).Name(), "F1");
+    name[1] = QLatin1Char('2');
+    EXPECT_EQ(rs->Fields(name).Name(), "F2");
+    // Strings made for each call, whose text may come where the last one's was.
+    for (int k = 0; k < 20; ++k) {
+        const QString made = QString::fromLatin1(k % 2 ? "F3" : "F4");
+        EXPECT_EQ(rs->Fields(made).Name(), made);
+    }
+    // Raw data, whose characters change under the same place.
+    QChar raw[2] = {QLatin1Char('F'), QLatin1Char('5')};
+    EXPECT_EQ(rs->Fields(QString::fromRawData(raw, 2)).Name(), "F5");
+    raw[1] = QLatin1Char('6');
+    EXPECT_EQ(rs->Fields(QString::fromRawData(raw, 2)).Name(), "F6");
+}
+
 TEST_F(RecordsetTest, RecordsetsOfOneTableWalkOnTheirOwnAsOthersOpenAndClose)
 {
     auto first = db->OpenRecordset("Ligne");

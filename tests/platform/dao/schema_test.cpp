@@ -153,6 +153,113 @@ TEST_F(SchemaTest, FileMadeByTheSqliteShellOpensWithItsTypes)
     EXPECT_EQ(rs->Fields("Nb").Value(), Variant(3));
 }
 
+TEST_F(SchemaTest, ValuesReadInTheirFieldsTypesOrAsStoredWhenTheyDoNotFit)
+{
+    using runtime::Currency;
+    struct Case {
+        const char *field;
+        const char *stored; // SQL
+        Variant read;
+    };
+    const std::vector<Case> cases = {
+        {"B", "-1", Variant(true)},
+        {"B", "0", Variant(false)},
+        {"B", "2.5", Variant(true)},
+        {"B", "'Vrai'", Variant("Vrai")},
+        {"O", "255", Variant(quint8(255))},
+        {"O", "256", Variant(qint32(256))},
+        {"O", "-1", Variant(qint32(-1))},
+        {"I", "-32768", Variant(qint16(-32768))},
+        {"I", "40000", Variant(qint32(40000))},
+        {"L", "2147483647", Variant(qint32(2147483647))},
+        {"L", "2147483648", Variant(2147483648.0)},
+        {"L", "1.5", Variant(1.5)},
+        {"L", "'abc'", Variant("abc")},
+        {"C", "12", Variant(Currency::fromScaled(120000))},
+        {"C", "12.3456", Variant(Currency::fromScaled(123456))},
+        {"S", "0.5", Variant(0.5f)},
+        {"D", "3", Variant(3.0)},
+        {"D", "x'00ff'", Variant(QByteArray("\x00\xff", 2))},
+        {"T", "'été'", Variant(QString::fromUtf8("été"))},
+        {"M", "''", Variant(QString(""))},
+        {"X", "x'00ff'", Variant(QByteArray("\x00\xff", 2))},
+        {"X", "'texte'", Variant("texte")},
+        {"X", "NULL", Variant::null()},
+    };
+    QString ddl = QStringLiteral("CREATE TABLE Valeur (N INTEGER, B BOOLEAN, O BYTE, I SMALLINT, "
+                                 "L INTEGER, C CURRENCY, S SINGLE, D DOUBLE, T VARCHAR(20), "
+                                 "M LONGTEXT, X LONGBINARY);");
+    for (size_t n = 0; n < cases.size(); ++n)
+        ddl += QStringLiteral("INSERT INTO Valeur (N, %1) VALUES (%2, %3);")
+                   .arg(QLatin1String(cases[n].field))
+                   .arg(n)
+                   .arg(QString::fromUtf8(cases[n].stored));
+    ASSERT_EQ(QProcess::execute("sqlite3", {path, ddl}), 0);
+    auto db = open();
+    auto rs = db->OpenRecordset("Valeur");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.stored);
+        ASSERT_FALSE(rs->EOF());
+        const Variant v = rs->Fields(c.field).Value();
+        EXPECT_EQ(int(v.type()), int(c.read.type()));
+        EXPECT_TRUE(v == c.read);
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->EOF());
+}
+
+TEST_F(SchemaTest, DatesStoredByOtherProgramsReadAsDatesWhenTheyAreDates)
+{
+    struct Case {
+        const char *stored; // SQL
+        bool isDate;
+        const char *read;
+    };
+    const std::vector<Case> cases = {
+        {"'2024-02-29 10:30:00'", true, "29/02/2024 10:30:00"},
+        {"'2024-02-29'", true, "29/02/2024"},
+        {"'2024-02-29T10:30'", true, "29/02/2024 10:30:00"},
+        {"' 2024-02-29 10:30:05.250 '", true, "29/02/2024 10:30:05"},
+        {"'2024-02-29 10:30:00' || char(160)", true, "29/02/2024 10:30:00"}, // a no-break space
+        {"'2023-02-29'", false, "2023-02-29"},
+        {"'bientôt'", false, "bientôt"},
+        {"45351.4375", true, "29/02/2024 10:30:00"},
+    };
+    QString ddl = QStringLiteral("CREATE TABLE Echeance (N INTEGER, Le DATETIME);");
+    for (size_t n = 0; n < cases.size(); ++n)
+        ddl += QStringLiteral("INSERT INTO Echeance VALUES (%1, %2);")
+                   .arg(n)
+                   .arg(QString::fromUtf8(cases[n].stored));
+    ASSERT_EQ(QProcess::execute("sqlite3", {path, ddl}), 0);
+    auto db = open();
+    auto rs = db->OpenRecordset("Echeance");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_FALSE(rs->EOF());
+        const Variant v = rs->Fields("Le").Value();
+        EXPECT_EQ(v.type() == runtime::VarType::Date, c.isDate);
+        EXPECT_EQ(runtime::CStr(v).toStdString(), c.read);
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->EOF());
+}
+
+TEST_F(SchemaTest, AStoredTableChangedByAnotherProgramShowsItsFieldsAfresh)
+{
+    auto db = create();
+    createTable(*db, "Lien", {{"A", dbLong}, {"B", dbLong}, {"C", dbLong}});
+    TableDef &t = db->TableDefs()("Lien");
+    const QString c = QString::fromLatin1("C");
+    EXPECT_EQ(t.Fields(c).OrdinalPosition(), 2);
+    dao::DBEngine().Idle(dbFreeLocks);
+    ASSERT_EQ(QProcess::execute("sqlite3", {path, "ALTER TABLE Lien DROP COLUMN B"}), 0);
+    db->TableDefs().Refresh();
+    ASSERT_EQ(t.Fields().Count(), 2);
+    EXPECT_EQ(t.Fields(c).Name(), "C");
+    EXPECT_EQ(t.Fields(c).OrdinalPosition(), 1);
+    EXPECT_EQ(errorOf([&] { t.Fields("B"); }), 3265);
+}
+
 TEST_F(SchemaTest, TablesTheEngineWritesReadNaturallyInTheSqliteShell)
 {
     {

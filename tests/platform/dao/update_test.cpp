@@ -127,4 +127,88 @@ TEST_F(UpdateTest, StoredValuesReadBackExactly)
     EXPECT_EQ(back->Fields("Acompte").Value(), Variant(true));
 }
 
+TEST_F(UpdateTest, TextIsStoredAsUtf8WhateverItsLengthAndCharacters)
+{
+    createTable(*db, "Note",
+                {{"N", dbLong},
+                 {"Code", dbText, 255, false, nullptr, true},
+                 {"Info", dbMemo, 0, false, nullptr, true}},
+                {{"Code", "Code", false, true}});
+    const QString e = QString::fromUtf8("é");
+    struct Case {
+        QString code;
+        QString info;
+    };
+    // Around the lengths and characters that change how a text is handed to SQLite.
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"abc", "abc"},
+        {QString::fromUtf8("Éé€"), QString::fromUtf8("Éé€")},
+        {QString::fromUtf8("le 😀"), QString::fromUtf8("le 😀 en trop")},
+        {QString(255, QLatin1Char('a')), QString(256, QLatin1Char('a'))},
+        {QString(254, QLatin1Char('b')) + e, QString(257, QLatin1Char('a'))},
+        {QString(200, e.front()), QString(255, QLatin1Char('a')) + e},
+        {"x", e.repeated(600)},
+    };
+    {
+        auto rs = db->OpenRecordset("Note");
+        for (size_t n = 0; n < cases.size(); ++n) {
+            rs->AddNew();
+            rs->Fields("N").SetValue(qint32(n));
+            rs->Fields("Code").SetValue(cases[n].code);
+            rs->Fields("Info").SetValue(cases[n].info);
+            rs->Update();
+        }
+    }
+    auto rs = db->OpenRecordset("Note");
+    rs->SetIndex("Code");
+    for (size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE(n);
+        rs->Seek("=", {cases[n].code});
+        ASSERT_FALSE(rs->NoMatch());
+        EXPECT_EQ(rs->Fields("N").Value(), Variant(qint32(n)));
+        EXPECT_EQ(rs->Fields("Code").Value().asString().toStdString(), cases[n].code.toStdString());
+        EXPECT_EQ(rs->Fields("Info").Value().asString().toStdString(), cases[n].info.toStdString());
+        // SQLite compares the stored bytes with the literal's UTF-8.
+        auto same = db->OpenRecordset(
+            QStringLiteral("SELECT N FROM Note WHERE Info = '%1'").arg(cases[n].info),
+            dbOpenSnapshot);
+        ASSERT_FALSE(same->EOF());
+        EXPECT_EQ(same->Fields("N").Value(), Variant(qint32(n)));
+    }
+}
+
+TEST_F(UpdateTest, LastModifiedIsTheBookmarkOfTheRecordLastSaved)
+{
+    auto rs = db->OpenRecordset("Reglement");
+    EXPECT_EQ(errorOf([&] { rs->LastModified(); }), 3021);
+    for (const char *code : {"A", "B", "C"}) {
+        rs->AddNew();
+        rs->Fields("Code").SetValue(code);
+        rs->Fields("DateR").SetValue(runtime::Today());
+        rs->Update();
+    }
+    rs->SetBookmark(rs->LastModified());
+    EXPECT_EQ(rs->Fields("Code").Value(), Variant("C"));
+
+    rs->MoveFirst();
+    rs->Edit();
+    rs->Fields("Nom").SetValue("premier");
+    rs->Update();
+    rs->MoveLast();
+    rs->SetBookmark(rs->LastModified());
+    EXPECT_EQ(rs->Fields("Code").Value(), Variant("A"));
+    EXPECT_EQ(rs->Fields("Nom").Value(), Variant("premier"));
+
+    // A save that is refused changes nothing.
+    rs->AddNew();
+    rs->Fields("Code").SetValue("a");
+    rs->Fields("DateR").SetValue(runtime::Today());
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), 3022);
+    rs->CancelUpdate();
+    rs->MoveLast();
+    rs->SetBookmark(rs->LastModified());
+    EXPECT_EQ(rs->Fields("Code").Value(), Variant("A"));
+}
+
 } // namespace

@@ -11,14 +11,13 @@
 #include "platform/runtime/conversions.h"
 #include "support/invoice_company.h"
 #include "support/private_bus.h"
+#include "support/slow_disk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 using automation::Object;
 using integration_server::ClsProjet;
@@ -118,12 +117,7 @@ protected:
         env.insert("KBRFORT_HOME", programFolder());
         env.insert("KBRFORT_SYSTEM_DIR", folder.file(QStringLiteral("Systeme/")));
         env.remove("KBRFORT_CLASS_SERVER");
-        env.insert("LD_PRELOAD", SLOW_DISK_LIBRARY);
-        env.insert("ASAN_OPTIONS",
-                   env.value("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-        env.insert("SLOW_DISK_MATCH", "/Fortem.mdb");
-        env.insert("SLOW_DISK_SYNC_MS", "1500");
-        env.insert("SLOW_DISK_WHEN", slowFlag());
+        testing_support::AddSlowDisk(env, 1500, slowFlag());
         server.setProcessEnvironment(env);
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server.start(KBRFORT_PROGRAM, {"/CH:" + dataFolder(), "/UT:marie"});
@@ -147,22 +141,7 @@ protected:
         return n;
     }
 
-    QString integrity() const
-    {
-        sqlite3 *raw = nullptr;
-        QString result = QStringLiteral("cannot open");
-        if (sqlite3_open_v2(database.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr);
-            if (sqlite3_step(st) == SQLITE_ROW)
-                result =
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(raw);
-        return result;
-    }
+    QString integrity() const { return testing_support::IntegrityCheck(database); }
 };
 
 TEST_F(ReleaseTest, AStationPostingWhileAnotherReleasesOnASlowDiskMeetsNoLockError)

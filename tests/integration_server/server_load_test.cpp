@@ -11,10 +11,9 @@
 #include "platform/runtime/errors.h"
 #include "support/invoice_company.h"
 #include "support/private_bus.h"
+#include "support/slow_disk.h"
 #include "support/temp_folder.h"
 #include "task_table.h"
-
-#include <sqlite3.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -253,12 +252,7 @@ protected:
         env.insert("KBRFORT_SYSTEM_DIR", systemFolder(s));
         env.remove("KBRFORT_CLASS_SERVER");
         if (slowDisk) {
-            env.insert("LD_PRELOAD", SLOW_DISK_LIBRARY);
-            env.insert("ASAN_OPTIONS",
-                       env.value("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-            env.insert("SLOW_DISK_MATCH", "/Fortem.mdb");
-            env.insert("SLOW_DISK_SYNC_MS", "400");
-            env.insert("SLOW_DISK_REPORT", slowDiskReportFile(s));
+            testing_support::AddSlowDisk(env, 400, QString(), slowDiskReportFile(s));
         }
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -325,22 +319,7 @@ protected:
         return runtime::CLng(rs->Fields("N").Value());
     }
 
-    QString integrity() const
-    {
-        sqlite3 *raw = nullptr;
-        QString result = QStringLiteral("cannot open");
-        if (sqlite3_open_v2(database.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr);
-            if (sqlite3_step(st) == SQLITE_ROW)
-                result =
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(raw);
-        return result;
-    }
+    QString integrity() const { return testing_support::IntegrityCheck(database); }
 
     /// Every station's client posts its invoices at once, in threads; then every invoice, line,
     /// due date and the customer's balance are checked in the file the servers leave.

@@ -228,7 +228,7 @@ protected:
         return folder.file(QStringLiteral("Systeme%1/").arg(station + 1));
     }
 
-    /// Where station s's slow disk notes what it met.
+    /// Where station s's slow disk notes each sync made holding the others' writes.
     QString slowDiskReportFile(int station) const
     {
         return folder.file(QStringLiteral("disque%1").arg(station + 1));
@@ -377,14 +377,10 @@ protected:
                 << "station " << s + 1 << ": " << qPrintable(results[size_t(s)].error);
         if (slowDisk) {
             // A close while others write leaves the log to them: no station held the log's
-            // write lock through a slow sync, which made the others' writes meet lock errors
-            // (writes that meet each other's short transactions may still meet a few).
-            for (int s = 0; s < Stations; ++s) {
-                const QByteArrayList met = slowDiskReport(s);
-                EXPECT_EQ(met.count("held"), 0)
-                    << "station " << s + 1 << " synced the database holding the others' writes"
-                    << " (its own writes met " << met.count("lock") << " lock errors)";
-            }
+            // write lock through a slow sync, which made the others' writes meet lock errors.
+            for (int s = 0; s < Stations; ++s)
+                EXPECT_EQ(slowDiskReport(s).count("held"), 0)
+                    << "station " << s + 1 << " synced the database holding the others' writes";
         }
         checkStored(run, results);
     }

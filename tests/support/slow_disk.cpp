@@ -1,19 +1,13 @@
 // A slow disk for one process, preloaded into it (LD_PRELOAD): the syncs of the files whose
 // name ends with SLOW_DISK_MATCH take SLOW_DISK_SYNC_MS milliseconds, while the file named by
-// SLOW_DISK_WHEN exists (always when it is not set). Lines appended to the file named by
-// SLOW_DISK_REPORT tell what the process met:
-// - "lock": the database engine's lock wait ran out, so that a write met a lock error;
-// - "held": such a slow sync ran while the process held the write lock of a database's log,
-//   holding every other process's writes for as long.
+// SLOW_DISK_WHEN exists (always when it is not set). Each such sync that runs while the process
+// holds the write lock of a database's log, holding every other process's writes for as long,
+// appends a line "held" to the file named by SLOW_DISK_REPORT.
 //
-// The lock wait is the engine's own busy timeout, run here with the same pauses so that the
-// process behaves as it does without the preload. The log's write lock is the first lock byte of
-// its shared-memory index ("-shm", byte 120), taken and released through fcntl.
-
-#include <sqlite3.h>
+// The log's write lock is the first lock byte of its shared-memory index ("-shm", byte 120),
+// taken and released through fcntl.
 
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -106,27 +100,6 @@ void noteLock(int fd, int cmd, const struct flock *lock)
         holdingLogWriteLock = false;
 }
 
-/// SQLite's default busy handler: growing pauses until the timeout, then a lock error.
-int busyHandler(void *timeout, int count)
-{
-    static const int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    static const int totals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
-    constexpr int known = int(sizeof delays / sizeof delays[0]);
-    const int ms = int(reinterpret_cast<intptr_t>(timeout));
-    int delay = count < known ? delays[count] : delays[known - 1];
-    const int prior =
-        count < known ? totals[count] : totals[known - 1] + delays[known - 1] * (count - known + 1);
-    if (prior + delay > ms) {
-        delay = ms - prior;
-        if (delay <= 0) {
-            report("lock\n");
-            return 0;
-        }
-    }
-    ::usleep(useconds_t(delay * 1000));
-    return 1;
-}
-
 } // namespace
 
 extern "C" {
@@ -156,12 +129,5 @@ int fcntl64(int fd, int cmd, ...)
     if (rc == 0)
         noteLock(fd, cmd, static_cast<const struct flock *>(argument));
     return rc;
-}
-
-int sqlite3_busy_timeout(sqlite3 *db, int ms)
-{
-    if (ms <= 0)
-        return sqlite3_busy_handler(db, nullptr, nullptr);
-    return sqlite3_busy_handler(db, busyHandler, reinterpret_cast<void *>(intptr_t(ms)));
 }
 }

@@ -12,8 +12,8 @@ namespace testing_support
 {
 
 /// Makes the syncs of every "Fortem.mdb" slow in a program started with `env`: `syncMs` each,
-/// while the file `when` exists (always when empty); what the program meets is noted in
-/// `report` when given.
+/// while the file `when` exists (always when empty); each sync made while holding the others'
+/// writes is noted in `report` when given.
 inline void AddSlowDisk(QProcessEnvironment &env, int syncMs, const QString &when = QString(),
                         const QString &report = QString())
 {

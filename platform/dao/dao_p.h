@@ -33,9 +33,10 @@ QString quoteId(const QString &name);
 /// Raises the engine's error for a failed SQLite call on `db`: its extended code `rc` and
 /// message, naming `path` where the error names a file.
 [[noreturn]] void raiseSqlite(sqlite3 *db, int rc, const QString &path);
-/// Applies the write-ahead log a dead writer left beside a database, leaving the file in
-/// rollback-journal mode; true when no log is left.
-bool applyLeftLog(const QString &path);
+/// Applies the write-ahead log left beside a database (by a writer that died, or by writers
+/// that closed at the same moment), leaving the file in rollback-journal mode; true when no log
+/// is left. `logMode`: the file may still be in WAL mode though its log is gone.
+bool applyLeftLog(const QString &path, bool logMode = false);
 /// True for the engine's catalog tables and SQLite's own, which statements may not name.
 bool isEngineTable(const QString &name);
 
@@ -269,12 +270,12 @@ public:
     /// At the last close: the log applied into the file and the file back in rollback-journal
     /// mode; raises when that fails for want of room (another process's open is no failure).
     void leaveSelfContained();
-    /// True while another process that has written through the log has the file open, or when
-    /// that cannot be told.
-    bool anotherWriterHasTheFileOpen() const;
 
 private:
     Store() = default;
+    /// True while another process that has written through the log has the file open, or when
+    /// that cannot be told.
+    bool anotherWriterHasTheFileOpen() const;
     void closeConnection();
     void finalizeIdleCursors();
     /// False when tables of the catalog's names are not the engine's catalog.

@@ -72,6 +72,14 @@ flock writerByte(short type)
     return fl;
 }
 
+/// The lock file's third byte, held by a process while it closes the file.
+flock closingByte(short type)
+{
+    flock fl = byteZero(type);
+    fl.l_start = 2;
+    return fl;
+}
+
 } // namespace
 
 bool isEngineTable(const QString &name)
@@ -118,10 +126,10 @@ void raiseSqlite(sqlite3 *db, int rc, const QString &path)
     }
 }
 
-bool applyLeftLog(const QString &path)
+bool applyLeftLog(const QString &path, bool logMode)
 {
     const QString log = path + QStringLiteral("-wal");
-    if (!QFileInfo::exists(log))
+    if (!logMode && !QFileInfo::exists(log))
         return true;
     sqlite3 *db = nullptr;
     const QByteArray native = QFile::encodeName(path);
@@ -602,9 +610,16 @@ void Store::lockFileRelease()
 {
     if (ldbFd_ < 0)
         return;
+    // One close at a time: of two processes closing at once, each of which left the log to
+    // the other, the second then finds itself the last one out.
+    flock closing = closingByte(F_WRLCK);
+    fcntl(ldbFd_, F_OFD_SETLKW, &closing);
     flock ex = byteZero(F_WRLCK);
-    if (fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0)
+    if (fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0) {
+        // The last one out makes the file whole.
+        applyLeftLog(path_, wal_);
         ::unlink(QFile::encodeName(ldbPath_).constData());
+    }
     ::close(ldbFd_);
     ldbFd_ = -1;
 }

@@ -224,6 +224,49 @@ TEST_F(DurabilityTest, TheLastWriterOutAppliesTheLogBesideAReaderThatStillHasThe
         close(fd);
 }
 
+TEST_F(DurabilityTest, TwoWritersClosingAtOnceLeaveTheFileWhole)
+{
+    // Each sees the other still there and leaves it the log; the last one out applies it.
+    constexpr int Rounds = 20;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        int ready[2], go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        pid_t writers[2];
+        for (int w = 0; w < 2; ++w) {
+            writers[w] = fork();
+            if (writers[w] == 0) {
+                close(go[1]);
+                auto db = DBEngine().Workspaces(0).OpenDatabase(path);
+                addCodes(*db, "Client", {QStringLiteral("%1-%2").arg(round).arg(w)});
+                db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed
+                char c = 'x';
+                if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 0)
+                    _exit(2);
+                db->Close(); // both at once: the go pipe's end closed
+                _exit(0);
+            }
+        }
+        close(go[0]);
+        char c = 0;
+        for (int w = 0; w < 2; ++w)
+            ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(go[1]);
+        for (pid_t writer : writers) {
+            int status = 0;
+            waitpid(writer, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        close(ready[0]);
+        close(ready[1]);
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            ASSERT_FALSE(QFile::exists(path + suffix)) << suffix;
+        EXPECT_FALSE(QFile::exists(LockFilePath(path)));
+    }
+    EXPECT_EQ(count(path), 2 * Rounds);
+}
+
 TEST_F(DurabilityTest, ALogLeftByADeadWriterIsAppliedOrTheFileCountsAsInUse)
 {
     for (const bool readOnlyFile : {false, true}) {

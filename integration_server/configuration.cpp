@@ -124,6 +124,8 @@ bool OrvInit(EtatServeur &etat)
 
     // The engine waits briefly for another writer's lock; the pause below paces the retries.
     dao::DBEngine().SetLockWait(AttenteVerrouMoteurMs);
+    // A read or an opening has no retry around it: it waits as long as a write with its retries.
+    dao::DBEngine().SetReadLockWait(int(DureeMaxReprise * 1000));
     const QString isam = QStringLiteral("ISAM");
     for (const char *key : {"LockRetry", "CommitLockRetry"})
         if (LitIniPrincipal(etat, isam, QString::fromLatin1(key)).isEmpty())

@@ -144,10 +144,14 @@ bool AttenteVerrou(EtatServeur &etat, double debut, const QString &description)
             break;
         horloge.Dort(std::min(reste, pas));
     }
-    if (horloge.Secondes() - debut < DureeMaxReprise)
+    // A server told to end stops waiting: the operation is abandoned as at the bound.
+    const bool arret = dao::WaitsInterrupted();
+    if (horloge.Secondes() - debut < DureeMaxReprise && !arret)
         return true;
-    QString texte = QStringLiteral("Les données sont verrouillées par une autre tâche depuis plus "
-                                   "de deux minutes : l'opération est abandonnée.");
+    QString texte =
+        arret ? QStringLiteral("Le serveur s'arrête : l'opération est abandonnée.")
+              : QStringLiteral("Les données sont verrouillées par une autre tâche depuis plus "
+                               "de deux minutes : l'opération est abandonnée.");
     if (!description.isEmpty())
         texte += QStringLiteral(" (") + description + QLatin1Char(')');
     throw runtime::Error(ErreurVerrouPersistant, texte);

@@ -12,6 +12,7 @@
 #include "integration_server/messages.h"
 #include "integration_server/server_state.h"
 #include "integration_server/task_file.h"
+#include "platform/dao/dao.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -29,6 +30,8 @@ int signalPipe[2] = {-1, -1};
 
 void onSignal(int)
 {
+    // A call waiting for another process's lock gives up, so that the event loop gets the quit.
+    dao::InterruptWaits();
     const char c = 1;
     const ssize_t written = ::write(signalPipe[1], &c, 1);
     (void)written;

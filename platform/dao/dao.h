@@ -421,6 +421,11 @@ public:
     /// (milliseconds), for every database of this process; 2 s unless the program sets it.
     void SetLockWait(int ms) { lockWaitMs_ = ms; }
     int LockWait() const { return lockWaitMs_; }
+    /// How long a read or an opening waits for another process's lock before the lock error
+    /// (milliseconds): nobody retries around them, so they wait as long as the program's writes
+    /// would with their retries. The lock wait unless the program sets it.
+    void SetReadLockWait(int ms) { readLockWaitMs_ = ms; }
+    int ReadLockWait() const { return readLockWaitMs_ >= 0 ? readLockWaitMs_ : lockWaitMs_; }
     /// Longest time grouped writes stay uncommitted (milliseconds).
     void SetCommitInterval(int ms) { commitIntervalMs_ = ms; }
     int CommitInterval() const { return commitIntervalMs_; }
@@ -429,10 +434,17 @@ private:
     Workspace workspace_;
     qint64 idleCount_ = 0;
     int lockWaitMs_ = 2000;
+    int readLockWaitMs_ = -1;
     int commitIntervalMs_ = 500;
 };
 
 Engine &DBEngine();
+
+/// Ends at once, from now on, every wait of the engine for another process's lock (which then
+/// gives the lock error): for a program told to end. Safe to call from a signal handler.
+void InterruptWaits();
+/// True once InterruptWaits was called.
+bool WaitsInterrupted();
 
 /// True when a lock file (".ldb") is held by a live process.
 bool LockFileInUse(const QString &ldbPath);

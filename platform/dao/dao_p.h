@@ -267,9 +267,11 @@ public:
     /// transactions, so that a file opened for reading is never written.
     bool hasWritableOpen() const { return writableOpens_ > 0; }
     int openCount() const { return openDatabases_; }
-    /// At the last close: the log applied into the file and the file back in rollback-journal
-    /// mode; raises when that fails for want of room (another process's open is no failure).
-    void leaveSelfContained();
+    /// Ends this process's use of the file, once: its place in the lock file is given up and,
+    /// when it is the last process out, the log is applied into the file, which goes back to a
+    /// rollback journal. Returns the failure (a full disk) that left the log beside the file for
+    /// the next open to apply; another process's open is no failure.
+    std::optional<runtime::Error> closeFile();
 
 private:
     Store() = default;
@@ -281,7 +283,19 @@ private:
     /// False when tables of the catalog's names are not the engine's catalog.
     bool catalogIsTheEngines();
     void lockFileAcquire();
-    void lockFileRelease();
+    /// Closes take turns on the lock file: of processes closing at once, the last one out then
+    /// finds itself alone. False when no turn came within the lock wait (a process stopped
+    /// inside its close): this one then leaves the log to it.
+    bool takeClosingTurn();
+    /// SQLite's busy handler: waits for another process's lock within this process's bounds.
+    static int onBusy(void *store, int count);
+    /// While alive, a lock met is waited for as a write's (the lock wait, then the caller's own
+    /// retries), not as a read's.
+    struct WriteWait {
+        explicit WriteWait(Store &s) : store(s) { ++store.writeWaits_; }
+        ~WriteWait() { --store.writeWaits_; }
+        Store &store;
+    };
     void scheduleCommit();
 
     QString path_;
@@ -317,6 +331,10 @@ private:
     QElapsedTimer txnStarted_;
     bool commitScheduled_ = false;
     int ldbFd_ = -1;
+    bool closed_ = false;
+    int writeWaits_ = 0;
+    bool noWait_ = false; // a lock met is given up at once
+    QElapsedTimer busySince_;
     QString ldbPath_;
     QHash<QString, std::vector<sqlite3_stmt *>> stmts_; // several when one is in use further up
     // Transaction statements, prepared once; each is reset as soon as it has run.

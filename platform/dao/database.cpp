@@ -197,14 +197,17 @@ void Database::Close()
     auto store = std::move(s->store);
     store->noteOpenDatabase(-1, !s->readOnly);
     store->commitPending();
+    // The last open of the file ends the connection: the file is left whole, its lock file gone.
+    std::optional<runtime::Error> lastClose;
+    if (store->openCount() == 0 && store.use_count() == 1)
+        lastClose = store->closeFile();
     // A write group that failed to commit is reported, once the database is closed, and so is
     // a last close that cannot leave the file whole on its own.
     if (!s->readOnly) {
         store->raisePending();
-        if (store->openCount() == 0)
-            store->leaveSelfContained();
+        if (lastClose)
+            throw *lastClose;
     }
-    // The last open of the file ends the connection: the file is left whole, its lock file gone.
 }
 
 TableDefsCollection &Database::TableDefs()

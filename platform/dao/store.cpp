@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -408,7 +410,7 @@ std::shared_ptr<Store> Store::open(const QString &path, bool readOnly)
         raise(rc == SQLITE_CANTOPEN ? 3051 : 3343, path);
     }
     sqlite3_extended_result_codes(s->db_, 1);
-    sqlite3_busy_timeout(s->db_, DBEngine().LockWait());
+    sqlite3_busy_handler(s->db_, &Store::onBusy, s.get());
     // Reading the schema is the first read of the file: a file that is not a database, or a
     // damaged one, fails here and is left as it was.
     rc = sqlite3_exec(s->db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -443,68 +445,81 @@ std::vector<std::shared_ptr<Store>> Store::all()
 
 Store::~Store()
 {
-    try {
-        commitPending();
-    } catch (const runtime::Error &) {
-        // The last commit point already holds every record an earlier commit saved.
-    }
-    for (const auto &list : std::as_const(stmts_))
-        for (sqlite3_stmt *st : list)
-            sqlite3_finalize(st);
-    stmts_.clear();
-    finalizeIdleCursors();
-    try {
-        leaveSelfContained();
-    } catch (const runtime::Error &) {
-        // The log stays beside the file; the next open applies it.
-    }
-    if (db_ && !wrote_ && !wal_) {
-        // A log left by a process that died is not this open's to apply.
-        int off = 0;
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off);
-    }
-    closeConnection();
-    lockFileRelease();
+    closeFile();
     auto &reg = registry();
     if (auto it = reg.find(key_); it != reg.end() && it->second.expired())
         reg.erase(it);
 }
 
-void Store::leaveSelfContained()
+std::optional<runtime::Error> Store::closeFile()
 {
-    if (!db_ || readOnly_ || !wal_ || inTxn_)
-        return;
-    // Only the last process out applies the log and goes back to a rollback journal. While
-    // another that writes has the file open the log is left to it: a checkpoint that takes the
-    // write lock would hold that process's writes through the copy and the disk's sync.
-    sqlite3_busy_timeout(db_, 0);
+    if (closed_)
+        return std::nullopt;
+    closed_ = true;
+    try {
+        commitPending();
+    } catch (const runtime::Error &) {
+        // The last commit point already holds every record an earlier commit saved.
+    }
     int rc = SQLITE_OK;
-    if (!anotherWriterHasTheFileOpen()) {
-        // Copied while newcomers may still read and write, so that the exclusive moment of the
-        // switch below is short.
-        rc = sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
-        if ((rc & 0xff) == SQLITE_BUSY)
-            rc = SQLITE_OK;
-    }
-    if (rc == SQLITE_OK) {
-        // Leaving WAL mode takes the file's exclusive lock, refused at once while any other
-        // connection has the file open; with it, the rest of the log is applied and removed.
-        sqlite3_stmt *st = nullptr;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW) {
-                wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                           .compare("wal", Qt::CaseInsensitive) == 0;
+    const bool turn = ldbFd_ >= 0 && takeClosingTurn();
+    flock ex = byteZero(F_WRLCK);
+    // Alone among the engine's processes; without a lock file, SQLite's own exclusive lock
+    // decides.
+    const bool last = turn && fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0;
+    if (db_ && !readOnly_ && sqlite3_get_autocommit(db_) != 0 &&
+        (wal_ || QFileInfo::exists(path_ + QStringLiteral("-wal")))) {
+        // While another process that writes has the file open the log is left to it: a
+        // checkpoint takes the write lock and would hold that process's writes through the copy
+        // and the disk's sync. Beside mere readers it is copied into the file all the same.
+        noWait_ = true;
+        if (!last && wal_ && ldbFd_ >= 0 && !anotherWriterHasTheFileOpen()) {
+            rc = sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+            if ((rc & 0xff) == SQLITE_BUSY)
                 rc = SQLITE_OK;
-            }
         }
-        sqlite3_finalize(st);
+        if (rc == SQLITE_OK && (last || ldbFd_ < 0)) {
+            // Leaving WAL mode takes the file's exclusive lock, refused at once while any other
+            // connection has the file open; with it, the log is applied and removed. Openers
+            // wait for the lock file meanwhile.
+            sqlite3_stmt *st = nullptr;
+            rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+            if (rc == SQLITE_OK) {
+                rc = sqlite3_step(st);
+                if (rc == SQLITE_ROW) {
+                    wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                               .compare("wal", Qt::CaseInsensitive) == 0;
+                    rc = SQLITE_OK;
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        if (rc != SQLITE_OK)
+            rc = sqlite3_extended_errcode(db_);
+        noWait_ = false;
     }
-    sqlite3_busy_timeout(db_, DBEngine().LockWait());
+    if (db_ && !wrote_ && !wal_) {
+        // A log left by a process that died is not this connection's to apply on its way out.
+        int off = 0;
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off);
+    }
+    closeConnection();
+    if (ldbFd_ >= 0) {
+        if (last)
+            ::unlink(QFile::encodeName(ldbPath_).constData());
+        ::close(ldbFd_);
+        ldbFd_ = -1;
+    }
     const int code = rc & 0xff;
-    if (rc != SQLITE_OK && code != SQLITE_BUSY && code != SQLITE_LOCKED)
-        fail(rc); // a full disk: the file alone would lack what its log holds
+    if (rc == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return std::nullopt;
+    // A full disk: the file alone would lack what its log holds.
+    try {
+        raiseSqlite(nullptr, rc, path_);
+    } catch (const runtime::Error &e) {
+        return e;
+    }
+    return std::nullopt;
 }
 
 bool Store::anotherWriterHasTheFileOpen() const
@@ -569,7 +584,9 @@ void Store::lockFileAcquire()
 {
     ldbPath_ = LockFilePath(path_);
     const QByteArray native = QFile::encodeName(ldbPath_);
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0;; ++attempt) {
         const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
             // A read-only folder holds no lock file; a log there can only be read through.
@@ -579,6 +596,10 @@ void Store::lockFileAcquire()
         }
         flock ex = byteZero(F_WRLCK);
         const bool alone = fcntl(fd, F_OFD_SETLK, &ex) == 0;
+        if (!alone && errno != EAGAIN && errno != EACCES) {
+            ::close(fd);
+            return; // a file system without such locks: nobody can be told apart
+        }
         if (alone) {
             applyLeftLog(path_);
             // Nobody holds it: a stale file of a process that died, or a new one. Start afresh.
@@ -590,38 +611,61 @@ void Store::lockFileAcquire()
                 (void)written;
             }
         }
+        // Refused while the last process out holds the file to itself to make it whole: its
+        // close is waited out.
         flock sh = byteZero(F_RDLCK);
-        if (fcntl(fd, F_OFD_SETLK, &sh) != 0) {
-            ::close(fd);
-            continue;
-        }
-        // The file may have been removed by a process closing at the same moment.
-        struct stat a {}, b {};
-        if (fstat(fd, &a) == 0 && ::stat(native.constData(), &b) == 0 && a.st_ino == b.st_ino &&
-            a.st_dev == b.st_dev) {
-            ldbFd_ = fd;
-            return;
+        if (fcntl(fd, F_OFD_SETLK, &sh) == 0) {
+            // The file may have been removed by a process closing at the same moment.
+            struct stat a {}, b {};
+            if (fstat(fd, &a) == 0 && ::stat(native.constData(), &b) == 0 &&
+                a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
+                ldbFd_ = fd;
+                return;
+            }
         }
         ::close(fd);
+        // Every open process holds its place in the lock file, so that the file counts as in
+        // use: without one, nothing is opened.
+        if (WaitsInterrupted() || waited.elapsed() >= DBEngine().ReadLockWait())
+            raise(3051, path_);
+        QThread::msleep(std::min(1 + attempt, 20));
     }
 }
 
-void Store::lockFileRelease()
+bool Store::takeClosingTurn()
 {
-    if (ldbFd_ < 0)
-        return;
-    // One close at a time: of two processes closing at once, each of which left the log to
-    // the other, the second then finds itself the last one out.
-    flock closing = closingByte(F_WRLCK);
-    fcntl(ldbFd_, F_OFD_SETLKW, &closing);
-    flock ex = byteZero(F_WRLCK);
-    if (fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0) {
-        // The last one out makes the file whole.
-        applyLeftLog(path_, wal_);
-        ::unlink(QFile::encodeName(ldbPath_).constData());
+    // Another process's turn lasts a moment, unless that process is stopped inside its close.
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0;; ++attempt) {
+        flock closing = closingByte(F_WRLCK);
+        if (fcntl(ldbFd_, F_OFD_SETLK, &closing) == 0)
+            return true;
+        if ((errno != EAGAIN && errno != EACCES) || WaitsInterrupted() ||
+            waited.elapsed() >= DBEngine().LockWait())
+            return false;
+        QThread::msleep(std::min(1 + attempt, 20));
     }
-    ::close(ldbFd_);
-    ldbFd_ = -1;
+}
+
+int Store::onBusy(void *store, int count)
+{
+    auto *self = static_cast<Store *>(store);
+    if (count == 0)
+        self->busySince_.start();
+    if (self->noWait_ || WaitsInterrupted())
+        return 0;
+    // A write gives up after the lock wait and its caller tries again, having let go of its
+    // other locks meanwhile; a read or an opening has nobody around it to try again.
+    const bool writing = self->writeWaits_ > 0 || (self->inTxn_ && !self->readTxn_);
+    const qint64 bound = writing ? DBEngine().LockWait() : DBEngine().ReadLockWait();
+    const qint64 left = bound - self->busySince_.elapsed();
+    if (left <= 0)
+        return 0;
+    static constexpr int pauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int last = int(std::size(pauses)) - 1;
+    QThread::msleep(qMin<qint64>(pauses[std::min(count, last)], left));
+    return 1;
 }
 
 Stmt Store::prepare(const QString &sql, bool inTransaction)
@@ -895,8 +939,8 @@ void Store::beginWrite()
         inWrite_ = true;
         return;
     }
+    const WriteWait asWrite(*this);
     settleJournal();
-    sqlite3_busy_timeout(db_, DBEngine().LockWait());
     counters_.clear(); // another process may have added records since the last group
     groupMaxRowid_.clear();
     versionRead_ = false;
@@ -916,9 +960,9 @@ void Store::settleJournal()
         return;
     // WAL lets other processes read while this one writes, and a commit never waits for their
     // readers; it stays until the last close. Switching needs the file to itself for a moment.
+    const WriteWait asWrite(*this);
     QElapsedTimer waited;
     waited.start();
-    sqlite3_busy_timeout(db_, DBEngine().LockWait());
     for (;;) {
         sqlite3_stmt *st = nullptr;
         int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
@@ -934,7 +978,7 @@ void Store::settleJournal()
         const int code = rc & 0xff;
         if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
             fail(rc);
-        if (waited.elapsed() >= DBEngine().LockWait())
+        if (WaitsInterrupted() || waited.elapsed() >= DBEngine().LockWait())
             raise(3218);
         QThread::msleep(20);
     }
@@ -959,7 +1003,7 @@ void Store::commitPending()
         return;
     // Open cursors end with the transaction; their owners start afresh from their position.
     resetWalks();
-    sqlite3_busy_timeout(db_, DBEngine().LockWait());
+    const WriteWait asWrite(*this);
     const int rc = runTxn(QStringLiteral("COMMIT"));
     if (rc != SQLITE_OK) {
         if (sqlite3_get_autocommit(db_) == 0) {
@@ -1429,6 +1473,24 @@ void Store::advanceCounter(const TableSchema &t, qint64 usedValue)
 } // namespace dao::detail
 
 namespace dao {
+
+namespace
+{
+
+std::atomic<bool> waitsInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+} // namespace
+
+void InterruptWaits()
+{
+    waitsInterrupted.store(true, std::memory_order_relaxed);
+}
+
+bool WaitsInterrupted()
+{
+    return waitsInterrupted.load(std::memory_order_relaxed);
+}
 
 QString LockFilePath(const QString &databasePath)
 {

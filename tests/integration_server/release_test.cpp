@@ -9,13 +9,19 @@
 #include "platform/automation/automation_client.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
 #include "support/invoice_company.h"
+#include "support/other_process.h"
 #include "support/private_bus.h"
 #include "support/slow_disk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +137,15 @@ protected:
             .contains(testing_support::EntreeTache("SOC1", "-1", letter));
     }
 
+    /// How many stations claim company SOC1.
+    int companyClaims() const
+    {
+        int n = 0;
+        for (const QByteArray &e : testing_support::EntreesUtilisees(dataFolder() + "TacheRes.Dat"))
+            n += e.left(29) == testing_support::EntreeTache("SOC1", "-1", ' ').left(29);
+        return n;
+    }
+
     int invoices() const
     {
         auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
@@ -188,6 +203,101 @@ TEST_F(ReleaseTest, AStationPostingWhileAnotherReleasesOnASlowDiskMeetsNoLockErr
         EXPECT_FALSE(QFile::exists(database + suffix)) << suffix;
     EXPECT_EQ(integrity().toStdString(), "ok");
     EXPECT_EQ(invoices(), 1 + posted);
+}
+
+// The other station is the last one out: its close makes the file whole on a slow disk, holding
+// it to itself meanwhile. A station opening at any moment of that close waits it out, and is seen
+// in the company once it is over.
+TEST_F(ReleaseTest, AStationOpeningDuringAnotherStationsSlowLastCloseOpensAndIsSeenInUse)
+{
+    startSlowServer();
+    const QString ldb = dao::LockFilePath(database);
+    const std::vector<int> moments = {0, 500, 1500, 3000, 5000}; // ms after the release
+    for (int moment : moments) {
+        SCOPED_TRACE(moment);
+        auto releasing =
+            Object::CreateObject(NomBus, bus->Connect(QStringLiteral("client%1").arg(moment)));
+        releasing->Let("AppClient_Dossier", Variant("soc1"));
+        ASSERT_EQ(runtime::CStr(releasing->Call("AppClient_OuvreDossier")), "");
+        ASSERT_EQ(postInvoice(*releasing, QStringLiteral("avant %1").arg(moment)), "");
+        QFile flag(slowFlag());
+        ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+        flag.close();
+        releasing.reset();
+        QThread::msleep(moment);
+
+        QString erreur;
+        auto opening = ClsProjet::Cree(etat, erreur);
+        ASSERT_TRUE(opening) << qPrintable(erreur);
+        opening->AppClient_Dossier(QStringLiteral("SOC1"));
+        EXPECT_EQ(runtime::CStr(opening->AppClient_OuvreDossier()), "");
+        // The other station's close is over once its claim is gone: this station's is left.
+        EXPECT_TRUE(testing_support::WaitUntil([&] { return companyClaims() == 1; }, 60000));
+        QFile::remove(slowFlag());
+        EXPECT_TRUE(dao::LockFileInUse(ldb));
+        EXPECT_TRUE(dao::DatabaseInUse(ldb));
+        EXPECT_EQ(postInvoice(*opening, QStringLiteral("après %1").arg(moment)), "");
+        opening.reset();
+        EXPECT_FALSE(dao::LockFileInUse(ldb));
+    }
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(20000));
+    for (const char *suffix : {"-wal", "-journal", "-shm"})
+        EXPECT_FALSE(QFile::exists(database + suffix)) << suffix;
+    EXPECT_EQ(integrity().toStdString(), "ok");
+    EXPECT_EQ(invoices(), 2 * int(moments.size()));
+}
+
+// A station stopped inside its close holds the lock file as it was at that moment. Another
+// station, opening the company or having it open, still ends within seconds when told to.
+TEST_F(ReleaseTest, AStationStoppedInsideItsCloseKeepsNoOtherFromEndingWhenToldTo)
+{
+    for (const bool hadItOpen : {false, true}) {
+        SCOPED_TRACE(hadItOpen ? "the company open" : "opening the company");
+        startSlowServer();
+        auto station = Object::CreateObject(NomBus, bus->Connect("client"));
+        station->SetTimeout(150000);
+        station->Let("AppClient_Dossier", Variant("soc1"));
+        std::unique_ptr<testing_support::OtherProcess> stopped;
+        QString answer = QStringLiteral("none");
+        std::thread opening;
+        if (hadItOpen) {
+            ASSERT_EQ(runtime::CStr(station->Call("AppClient_OuvreDossier")), "");
+            ASSERT_EQ(postInvoice(*station, QStringLiteral("ouvert")), "");
+            // Stopped right after it took its turn to close, the file still open.
+            stopped = testing_support::ClosingStation(database, {2}, {0});
+            ASSERT_TRUE(stopped->IsReady());
+        } else {
+            // Stopped while it makes the file whole, holding it to itself.
+            stopped = testing_support::ClosingStation(database, {0, 2});
+            ASSERT_TRUE(stopped->IsReady());
+            opening = std::thread([&] {
+                try {
+                    answer = runtime::CStr(station->Call("AppClient_OuvreDossier"));
+                } catch (const runtime::Error &e) {
+                    answer = e.description();
+                }
+            });
+            QThread::msleep(500); // most likely waiting by then; told to end either way
+        }
+        server.terminate();
+        EXPECT_TRUE(server.waitForFinished(20000)) << "the station did not end";
+        EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(server.exitCode(), 0);
+        if (opening.joinable()) {
+            opening.join();
+            EXPECT_NE(answer, "") << "opened without its place in the lock file";
+        }
+        station.reset();
+        EXPECT_EQ(stopped->Finish(), 0);
+        EXPECT_FALSE(claimedBy('A'));
+        // What the station posted is there; its log, left to the stopped one, goes into the
+        // file at the next open.
+        EXPECT_EQ(invoices(), hadItOpen ? 1 : 0);
+        for (const char *suffix : {"-wal", "-journal", "-shm"})
+            EXPECT_FALSE(QFile::exists(database + suffix)) << suffix;
+        EXPECT_EQ(integrity().toStdString(), "ok");
+    }
 }
 
 } // namespace

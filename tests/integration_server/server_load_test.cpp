@@ -183,6 +183,8 @@ enum class Objects { Kept, OnePerInvoice };
 struct Posting {
     Objects objects;
     int invoicesPerStation;
+    /// How long every sync of the company's database takes in each station; 0 for the disk's own.
+    int slowSyncMs = 0;
 };
 
 class ServerLoadTest : public ::testing::Test
@@ -242,8 +244,8 @@ protected:
     }
 
     /// Starts station s's server alone on its own bus and waits until it serves; on a slow
-    /// disk, every sync of the company's database takes 400 ms, twice the engine's lock wait.
-    void startServer(int s, bool slowDisk)
+    /// disk, every sync of the company's database takes `slowSyncMs`.
+    void startServer(int s, int slowSyncMs)
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -251,9 +253,8 @@ protected:
         env.insert("KBRFORT_HOME", folder.file("Programme/"));
         env.insert("KBRFORT_SYSTEM_DIR", systemFolder(s));
         env.remove("KBRFORT_CLASS_SERVER");
-        if (slowDisk) {
-            testing_support::AddSlowDisk(env, 400, QString(), slowDiskReportFile(s));
-        }
+        if (slowSyncMs > 0)
+            testing_support::AddSlowDisk(env, slowSyncMs, QString(), slowDiskReportFile(s));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(KBRFORT_PROGRAM, {"/CH:" + dataFolder(), QStringLiteral("/UT:USER%1").arg(s + 1)});
@@ -325,14 +326,14 @@ protected:
     /// due date and the customer's balance are checked in the file the servers leave.
     void postFromEveryStation(const Posting &run)
     {
-        const bool slowDisk = run.objects == Objects::OnePerInvoice;
+        const bool slowReleases = run.objects == Objects::OnePerInvoice && run.slowSyncMs > 0;
         std::vector<QDBusConnection> connections;
         std::vector<std::unique_ptr<Object>> kept;
         // On the slow disk a fifth program keeps the company open with a write of its own, as
         // the suite's other programs do, so that every release closes beside another writer
         // (the journal switches of a first open and a last close stay out of the run).
         std::unique_ptr<dao::Database> fifth;
-        if (slowDisk) {
+        if (slowReleases) {
             fifth = dao::DBEngine().Workspaces(0).OpenDatabase(database);
             fifth->Execute("UPDATE Client SET Solde = Solde WHERE Code = 'CLI1'");
             dao::DBEngine().Idle(dao::dbFreeLocks);
@@ -340,7 +341,7 @@ protected:
         for (int s = 0; s < Stations; ++s) {
             buses.push_back(std::make_unique<PrivateBus>());
             ASSERT_TRUE(buses.back()->isValid());
-            startServer(s, slowDisk);
+            startServer(s, run.slowSyncMs);
             connections.push_back(buses.back()->Connect(QStringLiteral("client%1").arg(s)));
             if (run.objects == Objects::Kept) {
                 kept.push_back(Object::CreateObject(NomBus, connections.back()));
@@ -375,7 +376,7 @@ protected:
         for (int s = 0; s < Stations; ++s)
             EXPECT_TRUE(results[size_t(s)].error.isEmpty())
                 << "station " << s + 1 << ": " << qPrintable(results[size_t(s)].error);
-        if (slowDisk) {
+        if (slowReleases) {
             // A close while others write leaves the log to them: no station held the log's
             // write lock through a slow sync, which made the others' writes meet lock errors.
             for (int s = 0; s < Stations; ++s)
@@ -481,7 +482,18 @@ TEST_F(ServerLoadTest, FourStationsPostingAtOnceWriteEveryInvoiceOnce)
 TEST_F(ServerLoadTest,
        FourStationsWithAnObjectPerInvoiceOnASlowDiskCloseWithoutHoldingTheOthersWrites)
 {
-    postFromEveryStation({Objects::OnePerInvoice, 50});
+    postFromEveryStation({Objects::OnePerInvoice, 50, 400});
+}
+
+// Four stations open the company, whose file the engine keeps on its rollback journal while
+// nobody has it open, and post their first invoice at once: the first write switches the file
+// to its log, holding it to itself through slow syncs. A read of another station that meets it
+// waits it out, as a write does with its retries.
+TEST_F(ServerLoadTest, FourStationsFirstPostsAtOnceOnAFreshCompanyOnASlowDiskAllGetTheirCodes)
+{
+    for (const char *suffix : {"-wal", "-journal"})
+        ASSERT_FALSE(QFile::exists(database + suffix)) << suffix;
+    postFromEveryStation({Objects::Kept, 1, 300});
 }
 
 } // namespace

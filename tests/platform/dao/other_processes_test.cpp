@@ -1,0 +1,245 @@
+// Waits for other processes' locks: a read or an opening waits them out within its own bound, a
+// write within the lock wait; an opening always takes its place in the lock file or fails; a
+// close never waits without a bound; a program told to end stops waiting. The other process is
+// a child of the test, holding what a station would hold at the worst moment.
+
+#include "dao_fixture.h"
+#include "support/other_process.h"
+
+#include <QFile>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace dao;
+using namespace dao_test;
+
+namespace
+{
+
+using testing_support::ClosingStation;
+using testing_support::OtherProcess;
+using testing_support::ReceiveByte;
+using testing_support::SendByte;
+using testing_support::WaitBounded;
+
+/// Holds the file's exclusive lock as a station switching its journal does, until told to go
+/// on, then for `afterGoMs` more: the time of its slow syncs.
+std::unique_ptr<OtherProcess> holdingTheFile(const QString &path, int afterGoMs = 0)
+{
+    return std::make_unique<OtherProcess>([path, afterGoMs](int ready, int go) {
+        sqlite3 *raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        if (sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(2);
+        SendByte(ready);
+        ReceiveByte(go);
+        usleep(useconds_t(afterGoMs) * 1000);
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    });
+}
+
+class OtherProcessesTest : public DaoTest
+{
+protected:
+    void SetUp() override
+    {
+        auto db = create();
+        createTable(*db, "Client", {{"Code", dbText, 8, true}, {"Libelle", dbText, 255}},
+                    {{"Code", "Code", true, true}});
+        addCodes(*db, "Client", {"A", "B"});
+    }
+    void TearDown() override
+    {
+        DBEngine().SetLockWait(2000);
+        DBEngine().SetReadLockWait(-1);
+    }
+
+    int count()
+    {
+        auto db = DBEngine().Workspaces(0).OpenDatabase(path, Variant(), Variant(true));
+        return db->OpenRecordset("Client")->RecordCount();
+    }
+    bool nothingBeside() const
+    {
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            if (QFile::exists(path + suffix))
+                return false;
+        return !QFile::exists(LockFilePath(path));
+    }
+};
+
+TEST_F(OtherProcessesTest, AReadOrAnOpeningWaitsOutAnotherProcesssLockAndAWriteDoesNot)
+{
+    DBEngine().SetLockWait(50);
+    DBEngine().SetReadLockWait(30000);
+    {
+        // A read of an open file, while another process switches the file's journal.
+        auto db = open();
+        auto other = holdingTheFile(path, 300);
+        ASSERT_TRUE(other->IsReady());
+        other->Go();
+        EXPECT_EQ(db->OpenRecordset("Client")->RecordCount(), 2);
+        EXPECT_EQ(other->Finish(), 0);
+    }
+    {
+        // The opening's own first read.
+        auto other = holdingTheFile(path, 300);
+        ASSERT_TRUE(other->IsReady());
+        other->Go();
+        auto db = open();
+        EXPECT_EQ(db->OpenRecordset("Client")->RecordCount(), 2);
+        EXPECT_EQ(other->Finish(), 0);
+    }
+    {
+        // A write gives the lock error after the lock wait, to a caller that tries again.
+        auto db = open();
+        auto rs = db->OpenRecordset("Client");
+        DBEngine().Idle(dbFreeLocks);
+        auto other = holdingTheFile(path);
+        ASSERT_TRUE(other->IsReady());
+        rs->AddNew();
+        rs->Fields("Code").SetValue("C");
+        EXPECT_EQ(errorOf([&] { rs->Update(); }), 3218);
+        // A read's own bound holds too.
+        DBEngine().SetReadLockWait(100);
+        EXPECT_EQ(errorOf([&] { db->OpenRecordset("SELECT * FROM Client")->MoveLast(); }), 3218);
+        EXPECT_EQ(other->Finish(), 0);
+        rs->Update();
+    }
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(OtherProcessesTest, AnOpeningWaitsForALastCloseAndAlwaysHoldsItsPlaceInTheLockFile)
+{
+    const QString ldb = LockFilePath(path);
+    {
+        // The other process's close outlasts the opening's bound: nothing is opened.
+        DBEngine().SetReadLockWait(200);
+        auto closer = ClosingStation(path, {0, 2});
+        ASSERT_TRUE(closer->IsReady());
+        EXPECT_EQ(errorOf([&] { open(); }), 3051);
+        EXPECT_EQ(closer->Finish(), 0);
+    }
+    {
+        // Within the bound, the opening waits the close out and is seen by the in-use check.
+        DBEngine().SetReadLockWait(30000);
+        auto closer = ClosingStation(path, {0, 2}, {}, 300);
+        ASSERT_TRUE(closer->IsReady());
+        closer->Go();
+        auto db = open();
+        EXPECT_EQ(closer->Finish(), 0);
+        EXPECT_TRUE(LockFileInUse(ldb));
+        EXPECT_TRUE(DatabaseInUse(ldb));
+        addCodes(*db, "Client", {"C"});
+        db->Close();
+    }
+    EXPECT_FALSE(LockFileInUse(ldb));
+    EXPECT_TRUE(nothingBeside());
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(OtherProcessesTest, ACloseBesideAProcessStoppedInsideItsCloseEndsAndLeavesTheLogToIt)
+{
+    // A station writes, then closes while another process that has the file open has taken its
+    // turn to close and stopped there. The station runs in a child, so that a close that waits
+    // without a bound ends the test instead of hanging it.
+    OtherProcess station([this](int ready, int go) {
+        DBEngine().SetLockWait(100);
+        auto db = open();
+        addCodes(*db, "Client", {"C", "D"});
+        db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed into the log
+        SendByte(ready);
+        ReceiveByte(go);
+        _exit(errorOf([&] { db->Close(); }));
+    });
+    ASSERT_TRUE(station.IsReady());
+    auto stopped = ClosingStation(path, {2}, {0});
+    ASSERT_TRUE(stopped->IsReady());
+    EXPECT_EQ(station.Finish(), 0) << "the close waited for the stopped process";
+    EXPECT_EQ(stopped->Finish(), 0);
+    // The log stayed beside the file: the next open applies it.
+    EXPECT_EQ(count(), 4);
+    EXPECT_TRUE(nothingBeside());
+}
+
+TEST_F(OtherProcessesTest, AProgramToldToEndStopsWaitingForAnotherProcess)
+{
+    auto closer = ClosingStation(path, {0, 2});
+    ASSERT_TRUE(closer->IsReady());
+    int opening[2];
+    ASSERT_EQ(pipe(opening), 0);
+    const pid_t station = fork();
+    if (station == 0) {
+        signal(SIGTERM, [](int) { InterruptWaits(); });
+        DBEngine().SetReadLockWait(10 * 60 * 1000);
+        if (!SendByte(opening[1]))
+            _exit(2);
+        _exit(errorOf([&] { open(); }) == 3051 ? 0 : 3);
+    }
+    ASSERT_TRUE(ReceiveByte(opening[0]));
+    usleep(100 * 1000); // inside its wait, most likely; told to end either way
+    kill(station, SIGTERM);
+    EXPECT_EQ(WaitBounded(station, 20000), 0);
+    EXPECT_EQ(closer->Finish(), 0);
+    close(opening[0]);
+    close(opening[1]);
+}
+
+TEST_F(OtherProcessesTest, OfTwoWritersClosingAtOnceOnAFullDiskTheLastOneOutSaysSo)
+{
+    // Each may see the other still there and leave it the log: the one that then finds itself
+    // last applies it, and says so when the disk has no room for it.
+    constexpr int Rounds = 10;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        int ready[2], go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        pid_t writers[2];
+        for (int w = 0; w < 2; ++w) {
+            writers[w] = fork();
+            if (writers[w] == 0) {
+                close(go[1]);
+                auto db = DBEngine().Workspaces(0).OpenDatabase(path);
+                QStringList codes;
+                for (int i = 0; i < 300; ++i)
+                    codes << QStringLiteral("%1-%2-%3").arg(round).arg(w).arg(i);
+                addCodes(*db, "Client", codes);
+                db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed
+                signal(SIGXFSZ, SIG_IGN);
+                const rlim_t limit = rlim_t(QFileInfo(path).size());
+                const rlimit rl{limit, limit};
+                setrlimit(RLIMIT_FSIZE, &rl);
+                char c = 'x';
+                if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 0)
+                    _exit(9);
+                const int error = errorOf([&] { db->Close(); });
+                _exit(error == 0 ? 0 : error == 3026 || error == 3043 ? 1 : 2);
+            }
+        }
+        close(go[0]);
+        for (int w = 0; w < 2; ++w)
+            ASSERT_TRUE(ReceiveByte(ready[0]));
+        close(go[1]); // both close at once
+        int said = 0;
+        for (pid_t writer : writers) {
+            const int code = WaitBounded(writer, 30000);
+            EXPECT_TRUE(code == 0 || code == 1) << code;
+            said += code == 1;
+        }
+        EXPECT_EQ(said, 1) << "the last one out, alone, says the file is not whole";
+        close(ready[0]);
+        close(ready[1]);
+        EXPECT_EQ(count(), 2 + 600 * (round + 1)); // the next open applies the log
+        EXPECT_TRUE(nothingBeside());
+    }
+}
+
+} // namespace

@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,36 @@ TEST_F(ReleaseTest, AStationPostingWhileAnotherReleasesOnASlowDiskMeetsNoLockErr
     EXPECT_EQ(invoices(), 1 + posted);
 }
 
+/// True while another process holds the database file to itself (SQLite's exclusive lock).
+bool fileHeldByAnother(const QString &database)
+{
+    const int fd = ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC);
+    flock fl{};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x40000002; // the range SQLite's readers share and its exclusive lock takes
+    fl.l_len = 510;
+    const bool held = fd >= 0 && fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+/// True while another process holds the lock file to itself, as the last one out does.
+bool lockFileHeldByAnother(const QString &database)
+{
+    const int fd = ::open(QFile::encodeName(dao::LockFilePath(database)).constData(),
+                          O_RDONLY | O_CLOEXEC);
+    flock fl{};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    const bool held = fd >= 0 && fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    if (fd >= 0)
+        ::close(fd);
+    return held;
+}
+
 // The other station is the last one out: its close makes the file whole on a slow disk, holding
 // it to itself meanwhile. A station opening at any moment of that close waits it out, and is seen
 // in the company once it is over.
@@ -212,9 +243,9 @@ TEST_F(ReleaseTest, AStationOpeningDuringAnotherStationsSlowLastCloseOpensAndIsS
 {
     startSlowServer();
     const QString ldb = dao::LockFilePath(database);
-    const std::vector<int> moments = {0, 500, 1500, 3000, 5000}; // ms after the release
-    for (int moment : moments) {
-        SCOPED_TRACE(moment);
+    enum Moment { AtTheRelease, HoldingTheFile, HoldingTheLockFile };
+    for (const Moment moment : {AtTheRelease, HoldingTheFile, HoldingTheLockFile}) {
+        SCOPED_TRACE(int(moment));
         auto releasing =
             Object::CreateObject(NomBus, bus->Connect(QStringLiteral("client%1").arg(moment)));
         releasing->Let("AppClient_Dossier", Variant("soc1"));
@@ -224,19 +255,25 @@ TEST_F(ReleaseTest, AStationOpeningDuringAnotherStationsSlowLastCloseOpensAndIsS
         ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
         flag.close();
         releasing.reset();
-        QThread::msleep(moment);
+        if (moment == HoldingTheFile) {
+            ASSERT_TRUE(testing_support::WaitUntil([&] { return fileHeldByAnother(database); },
+                                                   30000));
+        } else if (moment == HoldingTheLockFile) {
+            ASSERT_TRUE(testing_support::WaitUntil(
+                [&] { return lockFileHeldByAnother(database); }, 30000));
+        }
 
         QString erreur;
         auto opening = ClsProjet::Cree(etat, erreur);
         ASSERT_TRUE(opening) << qPrintable(erreur);
         opening->AppClient_Dossier(QStringLiteral("SOC1"));
-        EXPECT_EQ(runtime::CStr(opening->AppClient_OuvreDossier()), "");
+        EXPECT_EQ(runtime::CStr(opening->AppClient_OuvreDossier()).toStdString(), "");
         // The other station's close is over once its claim is gone: this station's is left.
         EXPECT_TRUE(testing_support::WaitUntil([&] { return companyClaims() == 1; }, 60000));
         QFile::remove(slowFlag());
         EXPECT_TRUE(dao::LockFileInUse(ldb));
         EXPECT_TRUE(dao::DatabaseInUse(ldb));
-        EXPECT_EQ(postInvoice(*opening, QStringLiteral("après %1").arg(moment)), "");
+        EXPECT_EQ(postInvoice(*opening, QStringLiteral("après %1").arg(moment)).toStdString(), "");
         opening.reset();
         EXPECT_FALSE(dao::LockFileInUse(ldb));
     }
@@ -245,7 +282,7 @@ TEST_F(ReleaseTest, AStationOpeningDuringAnotherStationsSlowLastCloseOpensAndIsS
     for (const char *suffix : {"-wal", "-journal", "-shm"})
         EXPECT_FALSE(QFile::exists(database + suffix)) << suffix;
     EXPECT_EQ(integrity().toStdString(), "ok");
-    EXPECT_EQ(invoices(), 2 * int(moments.size()));
+    EXPECT_EQ(invoices(), 6);
 }
 
 // A station stopped inside its close holds the lock file as it was at that moment. Another

@@ -185,6 +185,9 @@ struct Posting {
     int invoicesPerStation;
     /// How long every sync of the company's database takes in each station; 0 for the disk's own.
     int slowSyncMs = 0;
+    /// The company's file as nobody has it open, on its rollback journal: no fifth program keeps
+    /// it on its log through the run.
+    bool freshFile = false;
 };
 
 class ServerLoadTest : public ::testing::Test
@@ -326,7 +329,8 @@ protected:
     /// due date and the customer's balance are checked in the file the servers leave.
     void postFromEveryStation(const Posting &run)
     {
-        const bool slowReleases = run.objects == Objects::OnePerInvoice && run.slowSyncMs > 0;
+        const bool slowReleases =
+            run.objects == Objects::OnePerInvoice && run.slowSyncMs > 0 && !run.freshFile;
         std::vector<QDBusConnection> connections;
         std::vector<std::unique_ptr<Object>> kept;
         // On the slow disk a fifth program keeps the company open with a write of its own, as
@@ -486,14 +490,14 @@ TEST_F(ServerLoadTest,
 }
 
 // Four stations open the company, whose file the engine keeps on its rollback journal while
-// nobody has it open, and post their first invoice at once: the first write switches the file
-// to its log, holding it to itself through slow syncs. A read of another station that meets it
-// waits it out, as a write does with its retries.
+// nobody has it open, and post their first invoice, all at once: the first write switches the
+// file to its log, holding it to itself through slow syncs. A read of another station that meets
+// it waits it out, as a write does with its retries.
 TEST_F(ServerLoadTest, FourStationsFirstPostsAtOnceOnAFreshCompanyOnASlowDiskAllGetTheirCodes)
 {
     for (const char *suffix : {"-wal", "-journal"})
         ASSERT_FALSE(QFile::exists(database + suffix)) << suffix;
-    postFromEveryStation({Objects::Kept, 1, 300});
+    postFromEveryStation({Objects::OnePerInvoice, 1, 300, true});
 }
 
 } // namespace

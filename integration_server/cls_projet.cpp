@@ -11,6 +11,7 @@
 #include "platform/files/paths.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
 
 #include <QProcess>
 
@@ -354,7 +355,8 @@ void ClsProjet::ChargeParametresSociete()
     const char *const comptes[] = {"CompteF", "CompteMO", "CompteMat"};
     for (int i = 0; i < 3; ++i)
         runtime::IgnoreError([&] {
-            p.Comptes[i] = runtime::CStr(champ(c, QString::fromLatin1(comptes[i]))).left(9);
+            p.Comptes[i] =
+                runtime::LeftChars(runtime::CStr(champ(c, QString::fromLatin1(comptes[i]))), 9);
         });
     p.Comptes[3] = QString::fromLatin1(CompteVenteDefaut);
     p.EntierFin = 0;

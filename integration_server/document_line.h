@@ -5,6 +5,7 @@
 // others.
 
 #include "platform/dao/dao.h"
+#include "platform/runtime/strings.h"
 
 #include <QString>
 
@@ -12,12 +13,13 @@ namespace integration_server
 {
 
 /// A text of at most N characters: assigning a longer one keeps its first N, as the line
-/// tables' columns hold no more.
+/// tables' columns hold no more (one fewer when the N-th is half a character beyond the basic
+/// plane).
 template <qsizetype N> class TexteFixe
 {
 public:
     TexteFixe() = default;
-    TexteFixe(const QString &texte) : texte_(texte.left(N)) {}
+    TexteFixe(const QString &texte) : texte_(runtime::LeftChars(texte, N)) {}
     TexteFixe(const char *texte) : TexteFixe(QString::fromUtf8(texte)) {}
 
     operator const QString &() const { return texte_; }

@@ -7,6 +7,7 @@
 #include "integration_server/document_code.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
 
 namespace integration_server
 {
@@ -193,10 +194,10 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
             table.Fields("CP").SetValue(d.Entete_CPClient);
             table.Fields("Ville").SetValue(d.Entete_VilleClient);
             table.Fields("CalculEuro").SetValue(d.Entete_EURO);
-            table.Fields("Fax").SetValue(d.Entete_FaxClient.left(20));
+            table.Fields("Fax").SetValue(runtime::LeftChars(d.Entete_FaxClient, 20));
             table.Fields("ModReg").SetValue(d.Entete_ModRegClient);
             table.Fields("Sujet").SetValue(d.Entete_Sujet);
-            table.Fields("Tel").SetValue(d.Entete_TelClient.left(20));
+            table.Fields("Tel").SetValue(runtime::LeftChars(d.Entete_TelClient, 20));
             ChargeTableTva(etat_, societe_, facture_.FormatTaux, facture_.ListeTva);
             for (qint16 code = 1; code <= 5; ++code)
                 table.Fields(QStringLiteral("Taux") + QString::number(code))

@@ -6,6 +6,7 @@
 #include "integration_server/database_access.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
 
 #include <memory>
 
@@ -190,7 +191,7 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
     QString &texte = donnees_.TexteTraitement;
     const DonneesObjet &d = donnees_;
     try {
-        QString type = TypeLigneDocument(d.Ligne_Type.left(1));
+        QString type = TypeLigneDocument(runtime::FirstChar(d.Ligne_Type));
         if (type.isEmpty())
             type = QStringLiteral(" ");
         if (typeRefuse(type)) {

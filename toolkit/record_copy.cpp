@@ -3,6 +3,7 @@
 #include "framework/services.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
 
 namespace toolkit
 {
@@ -11,20 +12,6 @@ namespace
 {
 
 constexpr int DuplicateKey = 3022;
-
-/// The first `size` characters of a text, never splitting a surrogate pair (the engine counts
-/// UTF-16 units, and half a pair would be stored as a broken character).
-QString leftChars(const QString &text, qint32 size)
-{
-    if (size < 0)
-        runtime::Raise(runtime::err::InvalidProcedureCall);
-    if (text.size() <= size)
-        return text;
-    qsizetype n = size;
-    if (n > 0 && text.at(n - 1).isHighSurrogate())
-        --n;
-    return text.left(n);
-}
 
 } // namespace
 
@@ -50,7 +37,7 @@ bool CopieChamp(dao::Recordset &RsSrc, const QString &NomChamp, dao::Recordset &
         }
 
         if (type == dao::dbText && !value.isNull())
-            field.SetValue(leftChars(runtime::CStr(value), field.Size()));
+            field.SetValue(runtime::LeftChars(runtime::CStr(value), field.Size()));
         else
             field.SetValue(value);
         return true;

@@ -3,7 +3,6 @@
 #include "framework/dao_routines.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
-#include "platform/runtime/errors.h"
 #include "workbench/drivers_p.h"
 
 #include <QDir>
@@ -59,8 +58,7 @@ QString PrepareDossierEnCours(const QString &nouveau)
 void MetDossierEnPlace(const QString &enCours, const QString &nouveau)
 {
     // One rename within the data folder: the company folder appears whole or not at all.
-    if (!QDir().rename(SansSeparateurFinal(enCours), SansSeparateurFinal(nouveau)))
-        runtime::Raise(runtime::err::PathFileAccess, SansSeparateurFinal(nouveau));
+    files::Name(SansSeparateurFinal(enCours), SansSeparateurFinal(nouveau));
 }
 
 std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path)

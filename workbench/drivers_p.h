@@ -27,7 +27,8 @@ QString DossierEnCours(const QString &nouveau);
 /// returns it. Errors reach the caller.
 QString PrepareDossierEnCours(const QString &nouveau);
 
-/// Renames the complete hidden folder `enCours` into `nouveau`. Raises 75 when it cannot.
+/// Renames the complete hidden folder `enCours` into `nouveau`. Raises 58 when `nouveau` exists,
+/// 61 when the disk is full, 75 when it cannot otherwise.
 void MetDossierEnPlace(const QString &enCours, const QString &nouveau);
 
 /// Opens a company database for reading only, so that the run can never change the source.

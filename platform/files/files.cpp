@@ -1,15 +1,22 @@
 #include "platform/files/files.h"
 
+#include "platform/files/files_p.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/errors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace files
 {
@@ -60,7 +67,150 @@ int listingError(const QString &folder)
     }
 }
 
+// Gives back a descriptor on every path.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return fd_; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    /// Hands the descriptor over to the caller, who closes it.
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// A new file beside `final`, hidden, made with the permissions a new file takes; -1 with errno
+// set when none can be made.
+int createAside(const QString &final, QString &aside)
+{
+    const QString folder = WithSlash(parentOf(final));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        aside = folder + QLatin1Char('.') + lastPart(final) + QLatin1Char('.') +
+                QString::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(QFile::encodeName(aside).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The permission bits of an existing entry.
+std::optional<mode_t> permissionsOf(const QString &path)
+{
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info.st_mode & 07777;
+}
+
+// Copies `from` into `final`, written aside and renamed over it once whole and on the disk, so
+// that a failed copy leaves the old file as it was and no part of the new one; the new file
+// takes `permissions` when given. A folder that takes no new file but whose file may be written
+// has it written in place. Errors name the caller's `source` and `destination`.
+void copyFile(const QString &from, const QString &final, const QString &source,
+              const QString &destination, std::optional<mode_t> permissions)
+{
+    Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        runtime::Raise(err::PermissionDenied, source);
+
+    QString aside;
+    Descriptor out(createAside(final, aside));
+    const bool inPlace = out.get() < 0 && errno == EACCES;
+    if (out.get() < 0 && !inPlace)
+        runtime::Raise(detail::WriteErrorNumber(errno, err::PathFileAccess), destination);
+    if (inPlace) {
+        aside.clear();
+        out.reset(::open(QFile::encodeName(final).constData(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (out.get() < 0)
+            runtime::Raise(detail::WriteErrorNumber(errno, err::PathFileAccess), destination);
+    }
+    // The part written aside goes with any failure.
+    struct Discard {
+        QString path;
+        ~Discard()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } discard{aside};
+    const auto fail = [&](int error) {
+        runtime::Raise(detail::WriteErrorNumber(error, err::PathFileAccess), destination);
+    };
+
+    if (permissions && !inPlace && ::fchmod(out.get(), *permissions) != 0)
+        fail(errno);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), block.data(), size_t(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            runtime::Raise(err::PathFileAccess, source);
+        if (n == 0)
+            break;
+        if (!detail::WriteAll(out.get(), QByteArrayView(block.constData(), n)))
+            fail(errno);
+    }
+    // A disk that fills up may say so only when the data reaches it; a file that cannot be synced
+    // (a device) has nothing more to say.
+    if (::fsync(out.get()) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+        fail(errno);
+    if (!detail::CloseFile(out.release()))
+        fail(errno);
+    if (inPlace)
+        return;
+    if (::rename(QFile::encodeName(aside).constData(), QFile::encodeName(final).constData()) != 0)
+        fail(errno);
+    discard.path.clear();
+}
+
 } // namespace
+
+namespace detail
+{
+
+int WriteErrorNumber(int error, int otherwise)
+{
+    return error == ENOSPC || error == EDQUOT ? err::DiskFull : otherwise;
+}
+
+bool WriteAll(int fd, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t n = ::write(fd, bytes.data(), size_t(bytes.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        bytes = bytes.sliced(n);
+    }
+    return true;
+}
+
+bool CloseFile(int fd)
+{
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+} // namespace detail
 
 void FileCopy(const QString &source, const QString &destination)
 {
@@ -75,25 +225,10 @@ void FileCopy(const QString &source, const QString &destination)
     const QFileInfo to(target);
     if (to.isDir() || (to.exists() && !to.isWritable()))
         runtime::Raise(err::PathFileAccess, destination);
-
-    QFile in(from.filePath());
-    if (!in.open(QIODevice::ReadOnly))
-        runtime::Raise(err::PermissionDenied, source);
-    // Written aside and renamed over the old file, so that a failed copy leaves it whole.
-    QSaveFile out(target);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        runtime::Raise(err::PathFileAccess, destination);
-    constexpr qint64 chunk = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(chunk);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError)
-            runtime::Raise(err::PathFileAccess, source);
-        if (out.write(block) != block.size())
-            runtime::Raise(err::PathFileAccess, destination);
-    }
-    if (!out.commit())
-        runtime::Raise(err::PathFileAccess, destination);
+    // A link is followed: the file it names is replaced.
+    const QString final = to.isSymLink() && to.exists() ? to.canonicalFilePath() : target;
+    copyFile(from.filePath(), final, source, destination,
+             to.exists() ? permissionsOf(final) : std::nullopt);
 }
 
 void Name(const QString &oldPath, const QString &newPath)
@@ -110,10 +245,27 @@ void Name(const QString &oldPath, const QString &newPath)
     const QString target = WithSlash(parentOf(resolvedNew)) + lastPart(newPath);
     if (!QFileInfo(parentOf(resolvedNew)).isDir())
         runtime::Raise(err::PathNotFound, newPath);
-    const bool done = from.isDir() ? QDir().rename(from.filePath(), target)
-                                   : QFile::rename(from.filePath(), target);
-    if (!done)
-        runtime::Raise(err::PathFileAccess, oldPath);
+    const QByteArray oldName = QFile::encodeName(from.filePath());
+    const QByteArray newName = QFile::encodeName(target);
+    // Never over an entry that appeared since the check; a file system that cannot promise it
+    // renames plainly.
+    int rc = ::renameat2(AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(),
+                         self ? 0 : RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
+        rc = ::rename(oldName.constData(), newName.constData());
+    if (rc == 0)
+        return;
+    const int error = errno;
+    if (error == EXDEV && from.isFile() && !from.isSymLink()) {
+        // Another disk: the file is copied there, then removed here.
+        copyFile(from.filePath(), target, oldPath, newPath, permissionsOf(from.filePath()));
+        if (!QFile::remove(from.filePath())) {
+            QFile::remove(target);
+            runtime::Raise(err::PathFileAccess, oldPath);
+        }
+        return;
+    }
+    runtime::Raise(detail::WriteErrorNumber(error, err::PathFileAccess), oldPath);
 }
 
 void Kill(const QString &path)
@@ -157,8 +309,8 @@ void MkDir(const QString &path)
         runtime::Raise(err::PathFileAccess, path);
     if (!QFileInfo(parentOf(resolved)).isDir())
         runtime::Raise(err::PathNotFound, path);
-    if (!QDir().mkdir(resolved))
-        runtime::Raise(err::PathFileAccess, path);
+    if (::mkdir(QFile::encodeName(resolved).constData(), 0777) != 0)
+        runtime::Raise(detail::WriteErrorNumber(errno, err::PathFileAccess), path);
 }
 
 void RmDir(const QString &path)

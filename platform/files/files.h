@@ -11,6 +11,8 @@ namespace err
 {
 inline constexpr int FileNotFound = 53;
 inline constexpr int FileAlreadyExists = 58;
+/// The disk, or the user's quota on it, is full.
+inline constexpr int DiskFull = 61;
 inline constexpr int PermissionDenied = 70;
 inline constexpr int PathFileAccess = 75;
 inline constexpr int PathNotFound = 76;
@@ -18,15 +20,18 @@ inline constexpr int PathNotFound = 76;
 
 // Every path names its file or folder the way Windows finds it: a part that does not exist as
 // written is matched without regard to case (see ResolveNoCase), so "Ste.dat" finds "STE.DAT";
-// a new file takes the name as written.
+// a new file takes the name as written. A routine that writes raises 61 when the disk or the
+// user's quota on it is full, so that the user learns to free room.
 
-/// Copies a file, replacing the destination as the FileCopy statement does. Raises 53 when the
-/// source is missing, 76 when the destination's folder is missing, 75 when either is a folder or
-/// the destination cannot be replaced.
+/// Copies a file, replacing the destination as the FileCopy statement does; a failed copy leaves
+/// the destination as it was. Raises 53 when the source is missing, 76 when the destination's
+/// folder is missing, 75 when either is a folder or the destination cannot be replaced, 61 when
+/// the disk is full.
 void FileCopy(const QString &source, const QString &destination);
 
-/// Renames or moves a file or folder, as the Name ... As statement does. Raises 53 when the old
-/// path is missing, 58 when the new one exists, 76 when its folder is missing, 75 on failure.
+/// Renames or moves a file or folder, as the Name ... As statement does; a file goes to another
+/// disk as a copy. Raises 53 when the old path is missing, 58 when the new one exists, 76 when
+/// its folder is missing, 61 when the disk is full, 75 on another failure.
 void Name(const QString &oldPath, const QString &newPath);
 
 /// Deletes one file, or with "*" or "?" in its last part, the regular files of that folder that
@@ -42,7 +47,7 @@ void Kill(const QString &path);
 int DeleteFiles(const QString &folder, const QString &pattern);
 
 /// Creates one folder (its parent must exist). Raises 75 when it exists already, 76 when its
-/// parent is missing.
+/// parent is missing, 61 when the disk is full.
 void MkDir(const QString &path);
 
 /// Removes an empty folder. Raises 76 when it is missing, 75 when it is not empty.

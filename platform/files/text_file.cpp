@@ -1,11 +1,18 @@
 #include "platform/files/text_file.h"
 
 #include "platform/files/files.h"
+#include "platform/files/files_p.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
 
 namespace files
 {
@@ -14,6 +21,8 @@ namespace
 {
 
 constexpr int kInputPastEndOfFile = 62;
+// What the writer keeps before it writes.
+constexpr qsizetype kBufferSize = 64 * 1024;
 
 } // namespace
 
@@ -76,24 +85,29 @@ TextWriter::TextWriter(const QString &path, Mode mode) : path_(path)
         runtime::Raise(err::PathNotFound, path);
     if (info.isDir())
         runtime::Raise(err::PathFileAccess, path);
-    file_.setFileName(resolved);
-    const QIODevice::OpenMode how = mode == Mode::Append
-                                        ? QIODevice::WriteOnly | QIODevice::Append
-                                        : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (!file_.open(how))
-        runtime::Raise(err::PermissionDenied, path);
+    const int how = mode == Mode::Append ? O_APPEND : O_TRUNC;
+    fd_ =
+        ::open(QFile::encodeName(resolved).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666);
+    if (fd_ < 0)
+        runtime::Raise(detail::WriteErrorNumber(errno, err::PermissionDenied), path);
 }
 
 TextWriter::~TextWriter()
 {
-    file_.close(); // a failure here has no caller left to hear of it
+    // A failure here has no caller left to hear of it.
+    if (fd_ >= 0) {
+        detail::WriteAll(fd_, buffer_);
+        ::close(fd_);
+    }
 }
 
 void TextWriter::Print(const QString &text)
 {
-    const QByteArray bytes = ToWindows1252(text);
-    if (!file_.isOpen() || file_.write(bytes) != bytes.size())
+    if (fd_ < 0)
         runtime::Raise(err::PathFileAccess, path_);
+    buffer_ += ToWindows1252(text);
+    if (buffer_.size() >= kBufferSize)
+        flush();
 }
 
 void TextWriter::PrintLine(const QString &line)
@@ -101,14 +115,28 @@ void TextWriter::PrintLine(const QString &line)
     Print(line + QLatin1String("\r\n"));
 }
 
+void TextWriter::flush()
+{
+    const bool written = detail::WriteAll(fd_, buffer_);
+    const int error = errno;
+    buffer_.clear();
+    if (!written)
+        runtime::Raise(detail::WriteErrorNumber(error, err::PathFileAccess), path_);
+}
+
 void TextWriter::Close()
 {
-    if (!file_.isOpen())
+    if (fd_ < 0)
         return;
-    const bool flushed = file_.flush();
-    file_.close();
-    if (!flushed)
-        runtime::Raise(err::PathFileAccess, path_);
+    const int fd = std::exchange(fd_, -1);
+    const bool written = detail::WriteAll(fd, buffer_);
+    int error = errno;
+    buffer_.clear();
+    const bool closed = detail::CloseFile(fd);
+    if (written && !closed)
+        error = errno;
+    if (!written || !closed)
+        runtime::Raise(detail::WriteErrorNumber(error, err::PathFileAccess), path_);
 }
 
 } // namespace files

@@ -2,7 +2,7 @@
 
 #include "platform/files/cp1252.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +41,8 @@ QStringList ReadLines(const QString &path);
 
 /// Sequential writing of a text file (Open ... For Output / For Append, Print #) in the suite's
 /// encoding, Windows-1252, with CR LF line ends. The file is closed by Close or the destructor.
+/// Text is kept in a buffer and written as it fills: a write that fails raises from the call
+/// that wrote, 61 when the disk is full, 75 otherwise.
 class TextWriter
 {
 public:
@@ -49,8 +51,8 @@ public:
         Append, ///< adds to the end of the file, creating it when missing
     };
 
-    /// Opens the file. Raises 76 when its folder is missing, 75 when the path is a folder, 70
-    /// when it cannot be written.
+    /// Opens the file. Raises 76 when its folder is missing, 75 when the path is a folder, 61
+    /// when the disk is full, 70 when it cannot be written.
     explicit TextWriter(const QString &path, Mode mode = Mode::Output);
     ~TextWriter();
     TextWriter(const TextWriter &) = delete;
@@ -60,11 +62,15 @@ public:
     void Print(const QString &text);
     /// Writes a line followed by CR LF (Print #).
     void PrintLine(const QString &line = QString());
-    /// Closes the file. Raises 75 when what was written could not be saved.
+    /// Closes the file. Raises 61 or 75 when what was written could not be saved.
     void Close();
 
 private:
-    QFile file_;
+    /// Writes the buffer out; raises as Close.
+    void flush();
+
+    int fd_ = -1;
+    QByteArray buffer_;
     QString path_;
 };
 

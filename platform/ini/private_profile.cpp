@@ -2,6 +2,7 @@
 
 #include "platform/files/cp1252.h"
 #include "platform/files/paths.h"
+#include "platform/runtime/strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,11 +214,8 @@ qint32 copyToBuffer(const QString &value, qint32 bufferSize, QString &out)
         out.clear();
         return 0;
     }
-    qsizetype length = std::min<qsizetype>(value.size(), bufferSize - 1);
-    if (length > 0 && length < value.size() && value.at(length - 1).isHighSurrogate())
-        --length;
-    out = value.left(length);
-    return static_cast<qint32>(length);
+    out = runtime::LeftChars(value, bufferSize - 1);
+    return static_cast<qint32>(out.size());
 }
 
 qint32 readString(const QString &section, const QString &key, const QString &defaultValue,

@@ -705,6 +705,73 @@ TEST_F(InvoiceTest, FixedLengthTextsKeepTheirFirstCharactersAndARefusedValueFail
     EXPECT_EQ(text(lines("F0004").at(2), "Numerotation"), "2");
 }
 
+TEST_F(InvoiceTest, TextsCutToTheirLengthKeepWholeCharacters)
+{
+    // A character beyond the basic plane takes two UTF-16 units: one straddling the limit goes
+    // whole, one ending on it stays whole.
+    const QString emoji = QString::fromUtf8("😀");
+    const auto straddling = [&](int limit) {
+        return QString(limit - 1, QLatin1Char('T')) + emoji + QStringLiteral("X");
+    };
+    const auto ending = [&](int limit) { return QString(limit - 2, QLatin1Char('T')) + emoji; };
+    struct Member {
+        const char *name;
+        std::function<void(ClsProjet &, const QString &)> set;
+        bool header; // else a column of the line
+        const char *column;
+        int limit;
+    };
+    const Member members[] = {
+        {"Entete_TelClient", [](ClsProjet &o, const QString &v) { o.Entete_TelClient(v); }, true,
+         "Tel", 20},
+        {"Entete_FaxClient", [](ClsProjet &o, const QString &v) { o.Entete_FaxClient(v); }, true,
+         "Fax", 20},
+        {"Ligne_Code", [](ClsProjet &o, const QString &v) { o.Ligne_Code(v); }, false, "CodeElem",
+         20},
+        {"Ligne_Compte", [](ClsProjet &o, const QString &v) { o.Ligne_Compte(v); }, false, "Compte",
+         9},
+    };
+    company();
+    auto o = openObject();
+    for (const bool straddles : {true, false}) {
+        for (const Member &m : members) {
+            SCOPED_TRACE(std::string(m.name) + (straddles ? " straddling" : " ending"));
+            const QString sent = straddles ? straddling(m.limit) : ending(m.limit);
+            const QString kept = straddles ? QString(m.limit - 1, QLatin1Char('T')) : sent;
+            header(*o);
+            if (m.header)
+                m.set(*o, sent);
+            bool intervention = false;
+            ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+            o->Ligne_Type("F");
+            o->Ligne_Code("ZZZ");
+            o->Ligne_Compte("706999");
+            if (!m.header)
+                m.set(*o, sent);
+            o->Ligne_Libelle("Ligne");
+            o->Ligne_Quantite(1);
+            o->Ligne_PxVente(10);
+            o->Ligne_PxAchat(0);
+            o->Ligne_Tva("2");
+            ASSERT_EQ(o->Traite_LaLigne(1), "");
+            const QString code = runtime::CStr(o->Traite_RetourneCodeFac());
+            const Row stored = m.header
+                                   ? rows("SELECT * FROM Facture WHERE Code = '" + code + "'").at(0)
+                                   : lines(code).at(1);
+            EXPECT_EQ(text(stored, m.column).toStdString(), kept.toStdString());
+        }
+    }
+
+    // A line kind is its first whole character: one beyond the basic plane is refused as it was
+    // sent.
+    header(*o);
+    bool intervention = false;
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    EXPECT_EQ(post(*o, 1, {"😀F", "", 1, 10, 0}).toStdString(),
+              "Le type de ligne \"😀\" ne peut pas être transmis.(Err_TLL)");
+    EXPECT_TRUE(lines(o->facture().CodeFacture).empty());
+}
+
 TEST_F(InvoiceTest, LinesThatWouldCountInNoTotalAreRefusedAndMoveNoStock)
 {
     company();

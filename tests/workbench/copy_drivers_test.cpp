@@ -4,6 +4,7 @@
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 #include "support/fake_services.h"
+#include "support/full_disk.h"
 #include "support/permission_bits.h"
 #include "support/temp_folder.h"
 #include "workbench/fake_window.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <map>
@@ -289,6 +291,49 @@ TEST(CopieDossier, FailureShowsTheErrorAndRemovesTheNewFolder)
         EXPECT_EQ(scene.box.shown[0].title, caption);
         EXPECT_TRUE(scene.box.shown[0].text.startsWith(QStringLiteral("!#Erreur ")));
         EXPECT_FALSE(QDir(scene.nouveau).exists());
+        scene.expectWoundDown();
+    }
+}
+
+TEST(CopieDossierFortem, AFullDiskSaysSoAndLeavesNoHalfCompany)
+{
+    const QString caption = QStringLiteral("Convertisseur Velmar Orvedra - (TP)");
+    struct Case {
+        const char *name;
+        int error;
+        bool midCopy; // else the disk is full before the company folder is made
+    };
+    const Case cases[] = {
+        {"the disk fills up while the company file is copied", ENOSPC, true},
+        {"the quota is reached while the company file is copied", EDQUOT, true},
+        {"no room for the company folder", ENOSPC, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CompanyFileOptions options;
+        options.logo = true;
+        Scene scene(Edition::PlenarV9, options);
+        const auto sourceBefore = contentOf(scene.source);
+        // Room for the small files and half of the company database, copied last.
+        qint64 room = 0;
+        if (c.midCopy) {
+            for (const QString &name : filesOf(scene.source))
+                room += QFileInfo(scene.source + QLatin1Char('/') + name).size();
+            room -= QFileInfo(scene.made.database).size() / 2;
+        }
+
+        testing_support::FullDisk disk(scene.donnees, room, c.error);
+        workbench::CopieDossierFortem(scene.state, scene.window);
+
+        EXPECT_TRUE(disk.Filled());
+        ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+        EXPECT_EQ(scene.box.shown[0].title, caption);
+        EXPECT_EQ(scene.box.shown[0].text.toStdString(), "!#Erreur 61\r\nDisque plein");
+        EXPECT_TRUE(QDir(scene.donnees)
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty())
+            << "no company, whole or half, is left in the data folder";
+        EXPECT_EQ(contentOf(scene.source), sourceBefore);
         scene.expectWoundDown();
     }
 }

@@ -1,11 +1,17 @@
 #include "platform/files/files.h"
 
+#include "platform/files/text_file.h"
 #include "platform/runtime/errors.h"
+#include "support/full_disk.h"
 #include "support/permission_bits.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -68,6 +74,96 @@ TEST_F(FilesTest, NameRenamesFilesAndFoldersAndChangesTheCaseOfAName)
 
     EXPECT_EQ(entries(), QStringList({"Dossier"}));
     EXPECT_EQ(entries("Dossier"), QStringList({"Ste.ini", "Sub"}));
+}
+
+TEST_F(FilesTest, AFullDiskRaises61AndLeavesWhatWasThere)
+{
+    write("Tecmo.mdb", QByteArray(100 * 1024, 'b'));
+    mkdir("Dest");
+    mkdir("Dest/Qor");
+    struct Case {
+        const char *what;
+        qint64 free;
+        std::function<void(const testing_support::TempFolder &)> call;
+    };
+    const std::vector<Case> cases = {
+        {"copy into a new file", 10 * 1024,
+         [](auto &t) { FileCopy(t.file("Tecmo.mdb"), t.file("Dest/New.mdb")); }},
+        {"copy over a file", 10 * 1024,
+         [](auto &t) { FileCopy(t.file("Tecmo.mdb"), t.file("Dest/Old.mdb")); }},
+        {"folder made", 0, [](auto &t) { MkDir(t.file("Dest/Sub")); }},
+        {"folder renamed", 0, [](auto &t) { Name(t.file("Dest/Qor"), t.file("Dest/Vantor")); }},
+        {"text written", 10 * 1024,
+         [](auto &t) {
+             TextWriter out(t.file("Dest/Rapport.txt"));
+             for (int i = 0; i < 2000; ++i)
+                 out.PrintLine(QStringLiteral("Document %1 : critères remplis").arg(i));
+             out.Close();
+         }},
+    };
+    for (const int error : {ENOSPC, EDQUOT}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (error == ENOSPC ? " (disk)" : " (quota)"));
+            write("Dest/Old.mdb", "old");
+            QFile::remove(temp.file("Dest/Rapport.txt"));
+            {
+                testing_support::FullDisk disk(temp.file("Dest"), c.free, error);
+                try {
+                    c.call(temp);
+                    ADD_FAILURE() << "no error";
+                } catch (const runtime::Error &e) {
+                    EXPECT_EQ(e.number(), err::DiskFull);
+                    EXPECT_EQ(e.description().toStdString(), "Disque plein");
+                }
+                EXPECT_TRUE(disk.Filled());
+            }
+            // The replaced file is whole, and nothing half-made is left beside it.
+            EXPECT_EQ(read("Dest/Old.mdb"), "old");
+            const QStringList left = entries("Dest");
+            EXPECT_TRUE(left == QStringList({"Old.mdb", "Qor"}) ||
+                        left == QStringList({"Old.mdb", "Qor", "Rapport.txt"}))
+                << left.join(' ').toStdString();
+        }
+    }
+}
+
+TEST_F(FilesTest, TextWrittenToAFullDeviceRaises61)
+{
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+    TextWriter out("/dev/full");
+    out.PrintLine("Document 1");
+    try {
+        out.Close();
+        ADD_FAILURE() << "no error";
+    } catch (const runtime::Error &e) {
+        EXPECT_EQ(e.number(), err::DiskFull);
+    }
+}
+
+TEST_F(FilesTest, NameMovesAFileToAnotherDisk)
+{
+    // Shared memory is a disk of its own on most systems.
+    QTemporaryDir other(QStringLiteral("/dev/shm/migrel-test-XXXXXX"));
+    struct stat here {
+    }, there{};
+    if (!other.isValid() || ::stat(QFile::encodeName(temp.path()).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second disk at hand";
+    write("Ste.dat", "company");
+    QFile::setPermissions(temp.file("Ste.dat"), QFile::ReadOwner | QFile::WriteOwner);
+
+    Name(temp.file("STE.DAT"), other.path() + "/Ste.dat");
+
+    EXPECT_FALSE(QFile::exists(temp.file("Ste.dat")));
+    QFile moved(other.path() + "/Ste.dat");
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "company");
+    ASSERT_EQ(::stat(QFile::encodeName(moved.fileName()).constData(), &there), 0);
+    EXPECT_EQ(there.st_mode & 0777, 0600u) << "its permissions go with it";
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Ste.dat"});
 }
 
 TEST_F(FilesTest, DeletesRegularVisibleFilesByPatternOnly)

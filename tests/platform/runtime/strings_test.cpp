@@ -1,0 +1,47 @@
+#include "platform/runtime/strings.h"
+
+#include "platform/runtime/errors.h"
+
+#include <gtest/gtest.h>
+
+using namespace runtime;
+
+TEST(LeftChars, NeverEndsOnHalfACharacter)
+{
+    const QString emoji = QString::fromUtf8("😀");
+    const QChar high = emoji.at(0);
+    struct Case {
+        QString text;
+        qsizetype length;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"abc", 5, "abc"},
+        {"abc", 3, "abc"},
+        {"abc", 0, ""},
+        {"ab" + emoji + "c", 3, "ab"}, // the pair straddles the limit: left out whole
+        {"ab" + emoji + "c", 4, "ab" + emoji},
+        {emoji + emoji, 1, ""},
+        {emoji, 2, emoji},
+        {QString("ab") + high + "c", 3, QString("ab") + high}, // a lone half is no pair to keep
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LeftChars(c.text, c.length), c.expected)
+            << c.text.toStdString() << " " << c.length;
+
+    try {
+        LeftChars("abc", -1);
+        ADD_FAILURE() << "no error";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.number(), err::InvalidProcedureCall);
+    }
+}
+
+TEST(FirstChar, TakesBothHalvesOfAPair)
+{
+    const QString emoji = QString::fromUtf8("😀");
+    EXPECT_EQ(FirstChar(emoji + "F"), emoji);
+    EXPECT_EQ(FirstChar("FM"), "F");
+    EXPECT_EQ(FirstChar(""), "");
+    EXPECT_EQ(FirstChar(emoji.left(1)), emoji.left(1));
+}

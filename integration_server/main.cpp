@@ -1,8 +1,9 @@
 // Kbrfort, the integration server. It serves its class ClsProjet on the session bus under the
 // name "KBRFORT.ClsProjet". Started alone ("/CH:<data folder>", "/UT:<user>") it initialises and
 // lives until it is stopped (SIGTERM or SIGINT end it cleanly); started by automation
-// ("/Automation", from its activation file) it ends after its last object is released. A second
-// instance on the same session bus is refused.
+// ("/Automation", from its activation file) it ends after its last object is released. Either
+// ends, with status 2, when its session bus goes away. A second instance on the same session bus
+// is refused.
 
 #include "integration_server/bus_name.h"
 #include "integration_server/cls_projet.h"
@@ -94,6 +95,14 @@ int main(int argc, char *argv[])
                 app.quit();
         },
         Qt::QueuedConnection);
+    // A server that lost its session bus can serve nobody: its objects were released as their
+    // clients' leaving does, and it ends as a stopped one does.
+    bool busPerdu = false;
+    QObject::connect(serveur, &automation::Host::BusLost, &app, [&app, &busPerdu] {
+        busPerdu = true;
+        MessageServeur(QStringLiteral("Bus de session perdu : le serveur s'arrête."));
+        app.quit();
+    });
     QString erreur;
     const ReservationBus reservation = PublieClasse(*hote, QDBusConnection::sessionBus(), erreur);
     if (reservation == ReservationBus::SansBus) {
@@ -113,7 +122,9 @@ int main(int argc, char *argv[])
         etat.CodePoste = codePoste;
         LanceServeurClasses(etat, QStringLiteral("/KBRFORT.CLSPROJET"));
     }
-    const int code = app.exec();
+    int code = app.exec();
+    if (busPerdu)
+        code = 2;
     // The bus name goes first, so that a new client reaches a new server, then the objects left;
     // the closes still in progress end before the program does, their claims with them.
     hote.reset();

@@ -258,7 +258,14 @@ bool Host::Start(const QDBusConnection &bus, QString *error)
         undo();
         return fail(QStringLiteral("%1 est déjà servi par un autre programme.").arg(progId_));
     }
+    // libdbus tells a lost connection by a signal of its own, which no bus sends.
+    bus_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                 QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                 SLOT(Disconnected()));
     started_ = true;
+    // Lost before that hook was in place: its signal has gone by.
+    if (!bus_.isConnected())
+        QMetaObject::invokeMethod(this, &Host::Disconnected, Qt::QueuedConnection);
     return true;
 }
 
@@ -450,6 +457,20 @@ void Host::NameOwnerChanged(const QString &name, const QString &, const QString 
             left.push_back(path);
     for (const QString &path : left)
         Release(path);
+}
+
+void Host::Disconnected()
+{
+    if (busLost_)
+        return;
+    busLost_ = true;
+    // Every client has left at once: each object goes as when its own client leaves.
+    std::vector<QString> left;
+    for (const auto &[path, entry] : objects_)
+        left.push_back(path);
+    for (const QString &path : left)
+        Release(path);
+    emit BusLost();
 }
 
 QString Host::Introspect(const QString &path) const

@@ -54,9 +54,11 @@ template <typename Store> void StoreOrFail(Store &&store)
 ///
 /// Calls are served one at a time on the host's thread, each to its end before the next starts:
 /// nothing in a member may run a nested event loop. An object answers only the client (unique
-/// bus name) that created it and is released when that client leaves the bus. A slot that
-/// answers a QObject pointer gives a sub-object: the client gets its path, made of the object's
-/// path and the member's name, and it lives as long as the object that owns it.
+/// bus name) that created it and is released when that client leaves the bus; a host that loses
+/// its bus connection releases every object so, as if every client had left, and signals
+/// BusLost. A slot that answers a QObject pointer gives a sub-object: the client gets its path,
+/// made of the object's path and the member's name, and it lives as long as the object that
+/// owns it.
 class Host : public QObject
 {
     Q_OBJECT
@@ -87,9 +89,13 @@ signals:
     void ObjectReleased(const QString &path);
     /// In automation mode: the last object was released.
     void LastObjectReleased();
+    /// The connection to the bus was lost; every object has been released. Nobody can reach the
+    /// host any more.
+    void BusLost();
 
 private slots:
     void NameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
+    void Disconnected();
 
 private:
     friend class Dispatcher;
@@ -111,6 +117,7 @@ private:
     QDBusConnection bus_;
     bool started_ = false;
     bool automationMode_ = false;
+    bool busLost_ = false;
     std::map<QString, Entry> objects_;
     std::atomic<int> count_ = 0;
     quint64 nextId_ = 0;

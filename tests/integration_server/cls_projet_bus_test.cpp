@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using automation::Object;
 using integration_server::NomBus;
 using runtime::Variant;
@@ -218,6 +220,57 @@ TEST_F(ClsProjetBusTest, AServerStoppedWhileACompanyIsClosingEndsTheCloseAndItsC
     EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server.exitCode(), 0);
     EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(ClsProjetBusTest, AServerWhoseBusDiesReleasesItsObjectsAsItsClientsLeavingDoesAndEnds)
+{
+    QProcess &server = startServer();
+    auto objet = Object::CreateObject(NomBus);
+    EXPECT_EQ(open(*objet, "SOC1"), "");
+    ASSERT_EQ(entries(), QList<QByteArray>{entry("SOC1", "-1", 'A')});
+    const QString ldb = dao::LockFilePath(dataFolder() + "SOC1/Fortem.mdb");
+    ASSERT_TRUE(dao::LockFileInUse(ldb));
+
+    bus->Kill();
+    ASSERT_TRUE(server.waitForFinished(20000)) << "the server outlived its bus";
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(server.readAllStandardError())
+                    .split('\n')
+                    .contains("Kbrfort: Bus de session perdu : le serveur s'arrête."));
+    // A process that merely died would leave its claim in the table and the lock file behind.
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_FALSE(QFile::exists(ldb)) << "the company was not closed";
+    EXPECT_FALSE(dao::LockFileInUse(ldb));
+}
+
+TEST_F(ClsProjetBusTest, AServerStartedByActivationEndsWithItsBusToo)
+{
+    auto objet = Object::CreateObject(NomBus);
+    EXPECT_EQ(open(*objet, "SOC1"), "");
+    ASSERT_EQ(entries(), QList<QByteArray>{entry("SOC1", "-1", 'A')});
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+    ask << objet->Server();
+    const QDBusMessage pid = QDBusConnection::sessionBus().call(ask, QDBus::Block);
+    ASSERT_EQ(pid.type(), QDBusMessage::ReplyMessage) << qPrintable(pid.errorMessage());
+    // The bus's child, not the test's: once ended it is gone or left unreaped.
+    const pid_t server = pid_t(pid.arguments().value(0).toUInt());
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(server);
+    const auto ended = [&] {
+        QFile f(stat);
+        return !f.open(QIODevice::ReadOnly) || f.readAll().contains(") Z ");
+    };
+    ASSERT_FALSE(ended());
+
+    bus->Kill();
+    if (!WaitUntil(ended, 20000)) {
+        ::kill(server, SIGKILL); // nothing else would end it
+        FAIL() << "the server outlived its bus";
+    }
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_FALSE(QFile::exists(dao::LockFilePath(dataFolder() + "SOC1/Fortem.mdb")));
 }
 
 TEST_F(ClsProjetBusTest, AnObjectRefusesEveryClientButItsCreator)

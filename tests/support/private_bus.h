@@ -91,6 +91,13 @@ public:
     bool isValid() const { return !address_.isEmpty(); }
     const QString &address() const { return address_; }
 
+    /// Ends the daemon at once (SIGKILL), as a session that dies under its programs.
+    void Kill()
+    {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+
     /// A connection of its own to this bus, under `name`; closed with the bus.
     QDBusConnection Connect(const QString &name)
     {

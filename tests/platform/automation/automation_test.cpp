@@ -42,6 +42,9 @@ public:
         QObject::connect(
             host_.get(), &Host::LastObjectReleased, host_.get(), [this] { ++lastReleased; },
             Qt::DirectConnection);
+        QObject::connect(
+            host_.get(), &Host::BusLost, host_.get(),
+            [this] { aliveAtBusLost = ClsEssai::alive.load(); }, Qt::DirectConnection);
         thread_.start();
         started = host_->Start(bus.Connect(QStringLiteral("host")), &error);
     }
@@ -61,6 +64,8 @@ public:
     bool started = false;
     QString error;
     std::atomic<int> lastReleased = 0;
+    /// Objects alive when BusLost came; -1 before.
+    std::atomic<int> aliveAtBusLost = -1;
 
 private:
     QThread thread_;
@@ -317,6 +322,21 @@ TEST_F(AutomationTest, AutomationModeSignalsTheLastRelease)
     EXPECT_EQ(served.lastReleased, 0);
     b.reset();
     EXPECT_TRUE(WaitUntil([&] { return served.lastReleased == 1; }));
+}
+
+TEST_F(AutomationTest, AHostThatLosesItsBusReleasesEveryObjectThenSaysSo)
+{
+    ServedHost served(bus);
+    ASSERT_TRUE(served.started);
+    auto a = Object::CreateObject(kProgId, bus.Connect(QStringLiteral("a")));
+    auto b = Object::CreateObject(kProgId, bus.Connect(QStringLiteral("b")));
+    ASSERT_EQ(ClsEssai::alive, 2);
+
+    bus.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return served.aliveAtBusLost >= 0; }, 10000));
+    EXPECT_EQ(served.aliveAtBusLost, 0) << "signalled before every object was released";
+    EXPECT_EQ(served.host().ObjectCount(), 0);
+    EXPECT_EQ(served.lastReleased, 0) << "not in automation mode";
 }
 
 TEST_F(AutomationTest, ASecondInstanceIsRefused)

@@ -69,7 +69,8 @@ bool IsMember(const QMetaMethod &m)
 /// value cannot be read as that type at all.
 bool ConvertArgument(QVariant &arg, QMetaType type)
 {
-    if (arg.metaType() == QMetaType::fromType<QDBusVariant>())
+    // A variant may hold a variant, to any depth: the value is the one inside the last.
+    while (arg.metaType() == QMetaType::fromType<QDBusVariant>())
         arg = arg.value<QDBusVariant>().variant();
     // A D-Bus double can carry a NaN or an infinity, which no value of the language is: refused
     // as out of range whatever the parameter, as CDbl refuses it.

@@ -149,7 +149,9 @@ public:
     /// The current record's value (a recordset's field); 3021 without a current record.
     Variant Value() const;
     /// Sets the value of the record being added or edited, converted to the field's type
-    /// (3421 when it cannot be, 3163 for text longer than the field).
+    /// (3421 when it cannot be, 3349 for a number out of range or a NaN, 3163 for text longer
+    /// than the field). An infinity, which only a file another program wrote holds, goes into a
+    /// Single or Double field as it is.
     void SetValue(const Variant &value);
 
     PropertiesCollection &Properties();

@@ -397,7 +397,8 @@ struct PropertyOwner {
 
 // Values
 /// Converts a value to a field's type as an assignment does: 3421 when it cannot, 3163 for text
-/// longer than the field, 3349 for a number out of range.
+/// longer than the field, 3349 for a number out of range or a NaN; an infinity into a Single or
+/// Double field is kept.
 Variant coerce(const Variant &v, const FieldDef &f);
 /// The evaluated default value of a field (Null when it has none).
 Variant evaluateDefault(const FieldDef &f);

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 namespace dao {
 
 using detail::FieldDef;
@@ -339,6 +341,8 @@ void Field::SetDefaultValue(const Variant &value)
         FieldDef asDouble;
         asDouble.type = dbDouble;
         const double v = detail::coerce(value, asDouble).asDouble();
+        if (!std::isfinite(v))
+            raise(3349); // no expression gives it back
         d->def.defaultValue = QString::number(v, 'g', 15);
     }
     storeFieldDef(*d);

@@ -84,6 +84,16 @@ void isoBytes(double serial, char *buf)
     two(buf + 17, unsigned(secs % 60));
 }
 
+// The serials whose ISO text isoBytes writes exactly: 0000-01-01 to 9999-12-31.
+constexpr double IsoFirstSerial = -693959;
+constexpr double IsoLastSerial = 2958465;
+
+bool isoHolds(double serial)
+{
+    return std::isfinite(serial) && std::trunc(serial) >= IsoFirstSerial &&
+           std::trunc(serial) <= IsoLastSerial;
+}
+
 QString isoFromSerial(double serial)
 {
     char buf[20];
@@ -162,6 +172,15 @@ template <typename F> auto converting(F f) -> decltype(f())
     }
 }
 
+/// A Single or Double holding an infinity. SQLite stores one (another program may have written
+/// it), so a stored value copied into a Single or Double field is kept as it is: that is no
+/// conversion. A NaN is still refused: SQLite would store a Null in its place.
+bool isInfinity(const Variant &v)
+{
+    return (v.type() == VarType::Double && std::isinf(v.asDouble())) ||
+           (v.type() == VarType::Single && std::isinf(v.asSingle()));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -176,8 +195,14 @@ Variant coerce(const Variant &v, const FieldDef &f)
     case dbInteger: return converting([&] { return Variant(runtime::CInt(v)); });
     case dbLong: return converting([&] { return Variant(runtime::CLng(v)); });
     case dbCurrency: return converting([&] { return Variant(runtime::CCur(v)); });
-    case dbSingle: return converting([&] { return Variant(runtime::CSng(v)); });
-    case dbDouble: return converting([&] { return Variant(runtime::CDbl(v)); });
+    case dbSingle:
+        if (isInfinity(v))
+            return Variant(float(v.type() == VarType::Single ? v.asSingle() : v.asDouble()));
+        return converting([&] { return Variant(runtime::CSng(v)); });
+    case dbDouble:
+        if (isInfinity(v))
+            return Variant(v.type() == VarType::Single ? double(v.asSingle()) : v.asDouble());
+        return converting([&] { return Variant(runtime::CDbl(v)); });
     case dbDate: return converting([&] { return Variant(runtime::CDate(v)); });
     case dbLongBinary:
         if (v.type() == VarType::Binary)
@@ -433,6 +458,12 @@ void Stmt::bind(int i, const Variant &v, int fieldType)
     case VarType::Single: sqlite3_bind_double(st_, i, double(v.asSingle())); return;
     case VarType::Double: sqlite3_bind_double(st_, i, v.asDouble()); return;
     case VarType::Date: {
+        // A serial no date text holds (an infinity another program wrote in a date column) is
+        // kept as the number it was read from.
+        if (!isoHolds(v.asDate().serial)) {
+            sqlite3_bind_double(st_, i, v.asDate().serial);
+            return;
+        }
         char buf[20];
         isoBytes(v.asDate().serial, buf);
         sqlite3_bind_text(st_, i, buf, 19, SQLITE_TRANSIENT);

@@ -1375,11 +1375,6 @@ std::optional<QString> formatNamedWords(const Variant &v, const QString &format)
 
 // --- comparison
 
-int sign(double d)
-{
-    return d < 0 ? -1 : d > 0 ? 1 : 0;
-}
-
 int compareText(const QString &a, const QString &b, bool noCase)
 {
     const int c = QString::compare(a, b, noCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
@@ -1390,6 +1385,27 @@ bool isExact(VarType t)
 {
     return t == VarType::Boolean || t == VarType::Byte || t == VarType::Integer ||
            t == VarType::Long || t == VarType::Currency;
+}
+
+/// A Single, Double or Date holding a NaN.
+bool isNaN(const Variant &v)
+{
+    switch (v.type()) {
+    case VarType::Single: return std::isnan(v.asSingle());
+    case VarType::Double: return std::isnan(v.asDouble());
+    case VarType::Date: return std::isnan(v.asDate().serial);
+    default: return false;
+    }
+}
+
+/// A Single or Double holding a NaN or an infinity.
+bool isNotFinite(const Variant &v)
+{
+    switch (v.type()) {
+    case VarType::Single: return !std::isfinite(v.asSingle());
+    case VarType::Double: return !std::isfinite(v.asDouble());
+    default: return false;
+    }
 }
 
 qint64 scaledOf(const Variant &v)
@@ -1436,7 +1452,13 @@ bool CBool(const Variant &v)
             return !d->isZero();
         Raise(err::TypeMismatch);
     case VarType::Currency: return v.asCurrency().scaled != 0;
-    default: return numberOf(v) != 0;
+    default: {
+        // A NaN or an infinity is no number, so neither true nor false.
+        const double d = numberOf(v);
+        if (!std::isfinite(d))
+            Raise(err::Overflow);
+        return d != 0;
+    }
     }
 }
 
@@ -1559,9 +1581,14 @@ QString Format(const Variant &v, const QString &format)
 {
     if (format.isEmpty())
         return v.isNull() ? QString() : CStr(v);
+    const QString pattern = namedFormatPattern(format).value_or(format);
+    // A NaN or an infinity keeps the text CStr gives it ("1,#INF"): through a number, date or
+    // truth-value format ("Yes/No" reads as a date format) it would pass for a value it is not.
+    // A text format still lays that text out.
+    if (isNotFinite(v) && kindOf(pattern) != FormatKind::Text)
+        return CStr(v);
     if (auto words = formatNamedWords(v, format))
         return *words;
-    const QString pattern = namedFormatPattern(format).value_or(format);
     const QStringList sections = splitSections(pattern);
 
     switch (kindOf(pattern)) {
@@ -1661,6 +1688,9 @@ int CompareValues(const Variant &a, const Variant &b, bool noCase)
     // Null sorts first and equals only Null: the language's "=" would give Null.
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull() ? 0 : a.isNull() ? -1 : 1;
+    // A NaN has no place among values and equals nothing: any answer would be made up.
+    if (isNaN(a) || isNaN(b))
+        Raise(err::Overflow);
     if (a.isEmpty() && b.isEmpty())
         return 0;
 
@@ -1685,7 +1715,10 @@ int CompareValues(const Variant &a, const Variant &b, bool noCase)
             const qint64 y = scaledOf(b);
             return x < y ? -1 : x > y ? 1 : 0;
         }
-        return sign(numberOf(a) - numberOf(b));
+        // Compared, not subtracted: the difference of two equal infinities is a NaN.
+        const double x = numberOf(a);
+        const double y = numberOf(b);
+        return x < y ? -1 : x > y ? 1 : 0;
     }
     // A number beside a text: the text's value when it has one, else the number comes first.
     const Variant &number = ka == Kind::Number ? a : b;

@@ -24,9 +24,11 @@
 // Empty converts to 0, "" and False. Whole numbers round a half to the even neighbour (CInt(2.5)
 // is 2); Format rounds a half away from zero. Date serials count days from 30/12/1899; before it
 // the whole part is the day and the fraction the time forwards (-1,5 is 29/12/1899 12:00:00).
-// A NaN or an infinite Single or Double converts to no number: CDbl, CSng, CCur and the whole
-// numbers raise 6, as for a value out of range. Failures raise the language's run-time errors:
-// 13 type mismatch, 6 overflow, 94 invalid use of Null, 5 for an argument out of range.
+// A NaN or an infinite Single or Double converts to no number: CDbl, CSng, CCur, CDate, CBool
+// and the whole numbers raise 6, as for a value out of range; CStr and Format (whatever the
+// format but a text one) show it as "1,#INF", "-1,#INF" or "-1,#IND"; CompareValues orders an
+// infinity beyond every number and raises 6 for a NaN. Failures raise the language's run-time
+// errors: 13 type mismatch, 6 overflow, 94 invalid use of Null, 5 for an argument out of range.
 
 #include "platform/runtime/variant.h"
 
@@ -93,7 +95,8 @@ Date FromQDateTime(const QDateTime &dt);
 /// Empty is 0 or "" beside the other; a number beside a text compares with the text's value
 /// (a date's with a date text), and comes first when the text has none. The language's "="
 /// gives Null for a Null operand, so callers test Null first; here Null sorts before every
-/// other value and equals only Null.
+/// other value and equals only Null. An infinity sorts beyond every number and equals itself; a
+/// NaN, which has no place and equals nothing, raises 6.
 int CompareValues(const Variant &a, const Variant &b, bool noCase = false);
 
 } // namespace runtime

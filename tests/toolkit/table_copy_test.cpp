@@ -2,6 +2,10 @@
 
 #include "toolkit_fixture.h"
 
+#include <QProcess>
+
+#include <cmath>
+
 namespace
 {
 
@@ -190,6 +194,60 @@ TEST_F(CopieTableTest, ARefusedSaveEndsTheCopyWithoutAMessage)
     EXPECT_EQ(menu.calls, QStringList({"SetProgress(0,2)"}));
     EXPECT_TRUE(codes(*dst, "Exige").isEmpty());
     EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(CopieTableTest, InfinitiesWrittenByAnotherProgramAreCopiedAsTheyAre)
+{
+    using dao::dbCurrency;
+    using dao::dbDouble;
+    using dao::dbSingle;
+    createTable(*src, "Tarif",
+                {{"Code", dbText, 5, true}, {"Prix", dbDouble}, {"Coef", dbDouble},
+                 {"Montant", dbDouble}, {"Le", dao::dbDate}});
+    createTable(*dst, "Tarif",
+                {{"Code", dbText, 5, true}, {"Prix", dbDouble}, {"Coef", dbSingle},
+                 {"Montant", dbCurrency}, {"Le", dao::dbDate}});
+    // The sqlite3 shell writes 1e999 as an infinity, in a date column too, and keeps the NaN of
+    // inf - inf as NULL.
+    const QString path = src->Name();
+    src.reset();
+    const char *inserts = "INSERT INTO Tarif VALUES ('INF', 1e999, 1e999, 1e999, 1e999);"
+                          "INSERT INTO Tarif VALUES ('MINF', -1e999, -1e999, -1e999, 1e300);"
+                          "INSERT INTO Tarif VALUES ('NAN', 1e999 - 1e999, 0, NULL, NULL);"
+                          "INSERT INTO Tarif VALUES ('UN', 1.5, 0.5, 1.5, 40000.5);";
+    ASSERT_EQ(QProcess::execute("sqlite3", {path, inserts}), 0);
+    src = dao::DBEngine().Workspaces(0).OpenDatabase(path);
+    step().NbTot = 4;
+    ASSERT_TRUE(copy(QStringLiteral("Tarif")));
+    EXPECT_EQ(codes(*dst, "Tarif"), QStringList({"INF", "MINF", "NAN", "UN"}));
+    EXPECT_TRUE(box.shown.empty());
+
+    const double inf = HUGE_VAL;
+    const struct {
+        const char *code;
+        Variant prix, coef, montant, le;
+    } rows[] = {
+        // An infinity goes into a Double or a Single field unchanged, and a date no date text
+        // holds stays the number it was; a Currency cannot hold an infinity.
+        {"INF", inf, float(inf), Variant::null(), runtime::Date{inf}},
+        {"MINF", -inf, float(-inf), Variant::null(), runtime::Date{1e300}},
+        {"NAN", Variant::null(), 0.0f, Variant::null(), Variant::null()},
+        {"UN", 1.5, 0.5f, runtime::Currency::fromScaled(15000), runtime::Date{40000.5}},
+    };
+    for (dao::Database *db : {src.get(), dst.get()}) {
+        auto rs = db->OpenRecordset("SELECT * FROM Tarif ORDER BY Code");
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(row.code) + (db == src.get() ? " read" : " copied"));
+            ASSERT_FALSE(rs->EOF());
+            EXPECT_EQ(rs->Fields("Prix").Value(), row.prix);
+            EXPECT_EQ(rs->Fields("Le").Value(), row.le);
+            if (db == dst.get()) {
+                EXPECT_EQ(rs->Fields("Coef").Value(), row.coef);
+                EXPECT_EQ(rs->Fields("Montant").Value(), row.montant);
+            }
+            rs->MoveNext();
+        }
+    }
 }
 
 TEST_F(CopieTableTest, WithoutProgressMembersTheCopyFails)

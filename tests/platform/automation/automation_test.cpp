@@ -8,6 +8,7 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QProcess>
 #include <QThread>
 
@@ -211,6 +212,75 @@ TEST_F(AutomationTest, ArgumentsAreConvertedAsTheLanguageConvertsThem)
             EXPECT_EQ(e.description(), runtime::ErrorDescription(c.error));
         }
     }
+}
+
+TEST_F(AutomationTest, AVariantInsideAVariantIsConvertedAsTheValueItHolds)
+{
+    ServedHost served(bus);
+    ASSERT_TRUE(served.started);
+    auto a = Object::CreateObject(kProgId);
+    // The value wrapped in `levels` D-Bus variants (1 is what the client sends).
+    const auto wrapped = [](QVariant value, int levels) {
+        for (int k = 0; k < levels; ++k)
+            value = QVariant::fromValue(QDBusVariant(value));
+        return value;
+    };
+    const QString overflow = QStringLiteral("Erreur 6 : Dépassement de capacité");
+    // Echo(s As String, n As Integer, i As Long, d As Double, b As Boolean).
+    struct Case {
+        int argument;
+        QVariant sent;
+        const char *echo; // nullptr: refused with error 6
+    };
+    const Case cases[] = {
+        {0, std::nan(""), nullptr},
+        {0, HUGE_VAL, nullptr},
+        {0, -HUGE_VAL, nullptr},
+        {4, std::nan(""), nullptr},
+        {4, HUGE_VAL, nullptr},
+        {4, -HUGE_VAL, nullptr},
+        {3, std::nan(""), nullptr},
+        {3, HUGE_VAL, nullptr},
+        {3, -HUGE_VAL, nullptr},
+        {1, HUGE_VAL, nullptr},
+        {2, -HUGE_VAL, nullptr},
+        // A value the parameter can take arrives as it was sent, however deep.
+        {0, 12.5, "12,5|1|1|1|Faux"},
+        {3, QStringLiteral("12,5"), "a|1|1|12.5|Faux"},
+        {4, QStringLiteral("Vrai"), "a|1|1|1|Vrai"},
+        {1, int(-7), "a|-7|1|1|Faux"},
+    };
+    for (const Case &c : cases) {
+        for (int levels : {1, 2, 3, 6}) {
+            SCOPED_TRACE(c.sent.toString().toStdString() + " as argument " +
+                         std::to_string(c.argument + 1) + " in " + std::to_string(levels) +
+                         " variants");
+            const QVariant base[] = {QStringLiteral("a"), QVariant::fromValue(short(1)), int(1),
+                                     1.0, false};
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(kProgId, a->Path(), kProgId, QStringLiteral("Echo"));
+            for (int k = 0; k < 5; ++k)
+                call << wrapped(k == c.argument ? c.sent : base[k], k == c.argument ? levels : 1);
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block);
+            if (c.echo) {
+                ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                    << reply.errorMessage().toStdString();
+                EXPECT_EQ(reply.arguments().value(0).toString().toStdString(), c.echo);
+            } else {
+                EXPECT_EQ(reply.errorName().toStdString(), "Migrel.Automation.RuntimeError")
+                    << reply.arguments().value(0).toString().toStdString();
+                EXPECT_EQ(reply.errorMessage(), overflow);
+            }
+        }
+    }
+    // A write-only property stores nothing from a wrapped infinity either.
+    a->Let(QStringLiteral("Valeur"), Variant(QStringLiteral("5")));
+    QDBusMessage let =
+        QDBusMessage::createMethodCall(kProgId, a->Path(), kProgId, QStringLiteral("Valeur"));
+    let << wrapped(HUGE_VAL, 3);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(let, QDBus::Block);
+    EXPECT_EQ(reply.errorMessage(), overflow);
+    EXPECT_EQ(a->Get(QStringLiteral("LitValeur")), Variant(qint32(5)));
 }
 
 TEST_F(AutomationTest, AMemberIsFoundByItsNameAsSpelledAndByItsNumberOfArguments)

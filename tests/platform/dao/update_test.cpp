@@ -2,6 +2,8 @@
 
 #include "platform/runtime/conversions.h"
 
+#include <cmath>
+
 using namespace dao;
 using namespace dao_test;
 
@@ -107,6 +109,36 @@ TEST_F(UpdateTest, AssignmentsAreConvertedOrRefused)
     EXPECT_EQ(rs->Fields("Acompte").Value(), Variant(true));
     rs->Fields("Nom").SetValue(12.5);
     EXPECT_EQ(rs->Fields("Nom").Value(), Variant("12,5"));
+}
+
+TEST_F(UpdateTest, AnInfinityIsStoredAsItIsWhereOnlyAConversionCouldRefuseIt)
+{
+    // An infinity read from a file another program wrote goes into a Double or Single field
+    // unchanged; converting it to anything else, or storing a NaN (SQLite would keep a Null),
+    // is refused.
+    const double inf = HUGE_VAL;
+    auto rs = db->OpenRecordset("Reglement");
+    rs->AddNew();
+    rs->Fields("Code").SetValue("INF");
+    rs->Fields("DateR").SetValue(runtime::Today());
+    rs->Fields("Montant").SetValue(-inf);
+    EXPECT_EQ(errorOf([&] { rs->Fields("Montant").SetValue(std::nan("")); }), 3349);
+    EXPECT_EQ(errorOf([&] { rs->Fields("Montant").SetValue("1E400"); }), 3349);
+    EXPECT_EQ(errorOf([&] { rs->Fields("Solde").SetValue(inf); }), 3349);
+    EXPECT_EQ(errorOf([&] { rs->Fields("Acompte").SetValue(inf); }), 3349);
+    EXPECT_EQ(errorOf([&] { rs->Fields("Lien").SetValue(std::nan("")); }), 3349);
+    rs->Fields("Nom").SetValue(inf);
+    rs->Update();
+    auto back = db->OpenRecordset("SELECT * FROM Reglement WHERE Code = 'INF'");
+    ASSERT_FALSE(back->EOF());
+    EXPECT_EQ(back->Fields("Montant").Value(), Variant(-inf));
+    EXPECT_EQ(back->Fields("Nom").Value(), Variant("1,#INF"));
+    EXPECT_EQ(back->Fields("Acompte").Value(), Variant(false));
+    EXPECT_TRUE(back->Fields("Solde").Value().isNull());
+    EXPECT_EQ(errorOf([&] {
+                  db->TableDefs()("Reglement").Fields()("Montant").SetDefaultValue(inf);
+              }),
+              3349);
 }
 
 TEST_F(UpdateTest, StoredValuesReadBackExactly)

@@ -45,6 +45,22 @@ struct Case {
     int error = 0;
 };
 
+void expectCase(const Case &c)
+{
+    SCOPED_TRACE(c.what);
+    if (c.error != 0) {
+        try {
+            const Variant got = c.run();
+            ADD_FAILURE() << "expected error " << c.error << ", got "
+                          << ::testing::PrintToString(got);
+        } catch (const Error &e) {
+            EXPECT_EQ(e.number(), c.error);
+        }
+    } else {
+        EXPECT_EQ(c.run(), c.expected);
+    }
+}
+
 Variant text(const QString &s)
 {
     return Variant(s);
@@ -372,20 +388,8 @@ protected:
 
 TEST_P(UnderLocale, ConversionsFollowFrenchRules)
 {
-    for (const Case &c : conversionCases()) {
-        SCOPED_TRACE(c.what);
-        if (c.error != 0) {
-            try {
-                const Variant got = c.run();
-                ADD_FAILURE() << "expected error " << c.error << ", got "
-                              << ::testing::PrintToString(got);
-            } catch (const Error &e) {
-                EXPECT_EQ(e.number(), c.error);
-            }
-        } else {
-            EXPECT_EQ(c.run(), c.expected);
-        }
-    }
+    for (const Case &c : conversionCases())
+        expectCase(c);
 }
 
 TEST_P(UnderLocale, FormatReadsTheNumberDateAndTextPatterns)
@@ -449,6 +453,85 @@ TEST(DateSerialNumbers, MapOntoLocalDateTimesBothWays)
     EXPECT_EQ(today.serial, std::trunc(today.serial));
     EXPECT_GE(Now().serial, today.serial);
     EXPECT_LT(Now().serial, today.serial + 2);
+}
+
+TEST(NotFiniteNumbers, NeverPassForANumberATruthValueOrAnEquality)
+{
+    // A NaN or an infinity (read from a file another program wrote, or received from a client)
+    // is shown as the engine shows it, and refused (6) wherever it would have to act as a value.
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const float infF = HUGE_VALF;
+    const float nanF = std::nanf("");
+    const auto compare = [](Variant a, Variant b) {
+        return [a, b] { return Variant(qint32(CompareValues(a, b))); };
+    };
+    const auto format = [](Variant v, const char *pattern) {
+        return [v, pattern] { return Variant(Format(v, QString::fromUtf8(pattern))); };
+    };
+    const std::vector<Case> cases = {
+        // Shown as text
+        {"CStr NaN", [=] { return Variant(CStr(nan)); }, "-1,#IND"},
+        {"CStr infinity", [=] { return Variant(CStr(inf)); }, "1,#INF"},
+        {"CStr -infinity", [=] { return Variant(CStr(-inf)); }, "-1,#INF"},
+        {"CStr Single infinity", [=] { return Variant(CStr(infF)); }, "1,#INF"},
+        {"Format NaN 0.00", format(nan, "0.00"), "-1,#IND"},
+        {"Format infinity #,##0.00", format(inf, "#,##0.00"), "1,#INF"},
+        {"Format -infinity with a negative section", format(-inf, "0.00;(0.00)"), "-1,#INF"},
+        {"Format Single NaN 0", format(nanF, "0"), "-1,#IND"},
+        {"Format infinity 0%", format(inf, "0%"), "1,#INF"},
+        {"Format -infinity 0.00E+00", format(-inf, "0.00E+00"), "-1,#INF"},
+        {"Format infinity Fixed", format(inf, "Fixed"), "1,#INF"},
+        {"Format NaN Currency", format(nan, "Currency"), "-1,#IND"},
+        {"Format infinity General Number", format(inf, "General Number"), "1,#INF"},
+        {"Format NaN Yes/No", format(nan, "Yes/No"), "-1,#IND"},
+        {"Format infinity True/False", format(inf, "True/False"), "1,#INF"},
+        {"Format infinity dd/mm/yyyy", format(inf, "dd/mm/yyyy"), "1,#INF"},
+        {"Format NaN General Date", format(nan, "General Date"), "-1,#IND"},
+        {"Format -infinity @", format(-inf, "@"), "-1,#INF"},
+        {"Format NaN without format", format(nan, ""), "-1,#IND"},
+        // No truth value
+        {"CBool NaN", [=] { return Variant(CBool(nan)); }, {}, 6},
+        {"CBool infinity", [=] { return Variant(CBool(inf)); }, {}, 6},
+        {"CBool Single -infinity", [=] { return Variant(CBool(-infF)); }, {}, 6},
+        {"CBool Single NaN", [=] { return Variant(CBool(nanF)); }, {}, 6},
+        // No number
+        {"CSng Single NaN", [=] { return Variant(CSng(nanF)); }, {}, 6},
+        {"CSng Single infinity", [=] { return Variant(CSng(infF)); }, {}, 6},
+        {"CDbl Single NaN", [=] { return Variant(CDbl(nanF)); }, {}, 6},
+        {"CByte infinity", [=] { return Variant(CByte(inf)); }, {}, 6},
+        {"CInt NaN", [=] { return Variant(CInt(nan)); }, {}, 6},
+        {"CInt Single infinity", [=] { return Variant(CInt(infF)); }, {}, 6},
+        {"CLng infinity", [=] { return Variant(CLng(inf)); }, {}, 6},
+        {"CLng -infinity", [=] { return Variant(CLng(-inf)); }, {}, 6},
+        {"CCur NaN", [=] { return Variant(CCur(nan)); }, {}, 6},
+        {"CCur Single -infinity", [=] { return Variant(CCur(-infF)); }, {}, 6},
+        {"CDate NaN", [=] { return Variant(CDate(nan)); }, {}, 6},
+        {"CDate infinity", [=] { return Variant(CDate(inf)); }, {}, 6},
+        // The shown text is no number, nor is C's spelling
+        {"CDbl of the shown infinity", [] { return Variant(CDbl("1,#INF")); }, {}, 13},
+        {"CDbl inf", [] { return Variant(CDbl("inf")); }, {}, 13},
+        {"CBool of the shown NaN", [] { return Variant(CBool("-1,#IND")); }, {}, 13},
+        // A NaN has no order and equals nothing, itself included
+        {"NaN = 1", compare(nan, 1), {}, 6},
+        {"1 = NaN", compare(1, nan), {}, 6},
+        {"NaN = NaN", compare(nan, nan), {}, 6},
+        {"Single NaN = 0", compare(nanF, qint16(0)), {}, 6},
+        {"NaN = Empty", compare(nan, Variant()), {}, 6},
+        {"NaN = \"1\"", compare(nan, "1"), {}, 6},
+        {"NaN = True", compare(nan, true), {}, 6},
+        {"NaN = currency", compare(nan, Currency::fromScaled(10000)), {}, 6},
+        // An infinity keeps its place beyond every number
+        {"infinity > 1", compare(inf, 1), qint32(1)},
+        {"-infinity < lowest", compare(-inf, -1.7e308), qint32(-1)},
+        {"infinity = infinity", compare(inf, inf), qint32(0)},
+        {"Single infinity = infinity", compare(infF, inf), qint32(0)},
+        {"-infinity < infinity", compare(-inf, inf), qint32(-1)},
+        {"-infinity = -infinity", compare(-inf, -inf), qint32(0)},
+        {"infinity > \"1E300\"", compare(inf, "1E300"), qint32(1)},
+    };
+    for (const Case &c : cases)
+        expectCase(c);
 }
 
 TEST(CompareValues, ComparesNumbersByValueAndTextsWithOrWithoutCase)

@@ -223,8 +223,8 @@ bool fileHeldByAnother(const QString &database)
 /// True while another process holds the lock file to itself, as the last one out does.
 bool lockFileHeldByAnother(const QString &database)
 {
-    const int fd = ::open(QFile::encodeName(dao::LockFilePath(database)).constData(),
-                          O_RDONLY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(dao::LockFilePath(database)).constData(), O_RDONLY | O_CLOEXEC);
     flock fl{};
     fl.l_type = F_RDLCK;
     fl.l_whence = SEEK_SET;
@@ -256,11 +256,11 @@ TEST_F(ReleaseTest, AStationOpeningDuringAnotherStationsSlowLastCloseOpensAndIsS
         flag.close();
         releasing.reset();
         if (moment == HoldingTheFile) {
-            ASSERT_TRUE(testing_support::WaitUntil([&] { return fileHeldByAnother(database); },
-                                                   30000));
+            ASSERT_TRUE(
+                testing_support::WaitUntil([&] { return fileHeldByAnother(database); }, 30000));
         } else if (moment == HoldingTheLockFile) {
-            ASSERT_TRUE(testing_support::WaitUntil(
-                [&] { return lockFileHeldByAnother(database); }, 30000));
+            ASSERT_TRUE(
+                testing_support::WaitUntil([&] { return lockFileHeldByAnother(database); }, 30000));
         }
 
         QString erreur;

@@ -126,8 +126,7 @@ private:
 /// removes the lock file when it held byte 0 alone, and ends.
 inline std::unique_ptr<OtherProcess> ClosingStation(const QString &database,
                                                     std::vector<int> exclusive,
-                                                    std::vector<int> shared = {},
-                                                    int afterGoMs = 0)
+                                                    std::vector<int> shared = {}, int afterGoMs = 0)
 {
     return std::make_unique<OtherProcess>([=](int ready, int go) {
         const QByteArray ldb = QFile::encodeName(dao::LockFilePath(database));

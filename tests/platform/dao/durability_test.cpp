@@ -224,47 +224,77 @@ TEST_F(DurabilityTest, TheLastWriterOutAppliesTheLogBesideAReaderThatStillHasThe
         close(fd);
 }
 
-TEST_F(DurabilityTest, TwoWritersClosingAtOnceLeaveTheFileWhole)
+TEST_F(DurabilityTest, TwoWritersClosingAtOnceLeaveTheFileWholeOrTheLastOneOutSaysSo)
 {
-    // Each sees the other still there and leaves it the log; the last one out applies it.
+    // Each may see the other still there and leave it the log; the one that then finds itself
+    // last applies it, and says so when the disk has no room for it.
     constexpr int Rounds = 20;
-    for (int round = 0; round < Rounds; ++round) {
-        SCOPED_TRACE(round);
-        int ready[2], go[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(go), 0);
-        pid_t writers[2];
-        for (int w = 0; w < 2; ++w) {
-            writers[w] = fork();
-            if (writers[w] == 0) {
-                close(go[1]);
-                auto db = DBEngine().Workspaces(0).OpenDatabase(path);
-                addCodes(*db, "Client", {QStringLiteral("%1-%2").arg(round).arg(w)});
-                db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed
-                char c = 'x';
-                if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 0)
-                    _exit(2);
-                db->Close(); // both at once: the go pipe's end closed
-                _exit(0);
+    int stored = 0;
+    for (const bool fullDisk : {false, true}) {
+        const int perWriter = fullDisk ? 300 : 1;
+        for (int round = 0; round < Rounds; ++round) {
+            SCOPED_TRACE(QStringLiteral("%1 round %2")
+                             .arg(fullDisk ? "full disk" : "room")
+                             .arg(round)
+                             .toStdString());
+            int ready[2], go[2];
+            ASSERT_EQ(pipe(ready), 0);
+            ASSERT_EQ(pipe(go), 0);
+            pid_t writers[2];
+            for (int w = 0; w < 2; ++w) {
+                writers[w] = fork();
+                if (writers[w] == 0) {
+                    close(go[1]);
+                    auto db = DBEngine().Workspaces(0).OpenDatabase(path);
+                    QStringList codes;
+                    for (int i = 0; i < perWriter; ++i)
+                        codes << QStringLiteral("%1%2.%3")
+                                     .arg(fullDisk ? "D" : "R")
+                                     .arg(2 * round + w)
+                                     .arg(i);
+                    addCodes(*db, "Client", codes);
+                    db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed
+                    if (fullDisk) {
+                        signal(SIGXFSZ, SIG_IGN);
+                        const rlim_t limit = rlim_t(QFileInfo(path).size());
+                        const rlimit rl{limit, limit};
+                        setrlimit(RLIMIT_FSIZE, &rl);
+                    }
+                    char c = 'x';
+                    if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 0)
+                        _exit(9);
+                    const int error = errorOf([&] { db->Close(); }); // both at once
+                    _exit(error == 0 ? 0 : error == 3026 || error == 3043 ? 1 : 2);
+                }
             }
+            close(go[0]);
+            close(ready[1]); // a writer that fails ends the wait
+            char c = 0;
+            for (int w = 0; w < 2; ++w)
+                ASSERT_EQ(read(ready[0], &c, 1), 1);
+            close(go[1]);
+            int said = 0;
+            for (pid_t writer : writers) {
+                int status = 0;
+                waitpid(writer, &status, 0);
+                ASSERT_TRUE(WIFEXITED(status)) << status;
+                EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) << status;
+                said += WEXITSTATUS(status) == 1;
+            }
+            close(ready[0]);
+            stored += 2 * perWriter;
+            if (fullDisk) {
+                EXPECT_EQ(said, 1) << "the last one out, alone, says the file is not whole";
+                EXPECT_EQ(count(path), stored); // the next open applies the log
+            } else {
+                EXPECT_EQ(said, 0);
+            }
+            for (const char *suffix : {"-wal", "-shm", "-journal"})
+                ASSERT_FALSE(QFile::exists(path + suffix)) << suffix;
+            EXPECT_FALSE(QFile::exists(LockFilePath(path)));
         }
-        close(go[0]);
-        char c = 0;
-        for (int w = 0; w < 2; ++w)
-            ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(go[1]);
-        for (pid_t writer : writers) {
-            int status = 0;
-            waitpid(writer, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        }
-        close(ready[0]);
-        close(ready[1]);
-        for (const char *suffix : {"-wal", "-shm", "-journal"})
-            ASSERT_FALSE(QFile::exists(path + suffix)) << suffix;
-        EXPECT_FALSE(QFile::exists(LockFilePath(path)));
     }
-    EXPECT_EQ(count(path), 2 * Rounds);
+    EXPECT_EQ(count(path), stored);
 }
 
 TEST_F(DurabilityTest, ALogLeftByADeadWriterIsAppliedOrTheFileCountsAsInUse)

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,56 +189,6 @@ TEST_F(OtherProcessesTest, AProgramToldToEndStopsWaitingForAnotherProcess)
     EXPECT_EQ(closer->Finish(), 0);
     close(opening[0]);
     close(opening[1]);
-}
-
-TEST_F(OtherProcessesTest, OfTwoWritersClosingAtOnceOnAFullDiskTheLastOneOutSaysSo)
-{
-    // Each may see the other still there and leave it the log: the one that then finds itself
-    // last applies it, and says so when the disk has no room for it.
-    constexpr int Rounds = 10;
-    for (int round = 0; round < Rounds; ++round) {
-        SCOPED_TRACE(round);
-        int ready[2], go[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(go), 0);
-        pid_t writers[2];
-        for (int w = 0; w < 2; ++w) {
-            writers[w] = fork();
-            if (writers[w] == 0) {
-                close(go[1]);
-                auto db = DBEngine().Workspaces(0).OpenDatabase(path);
-                QStringList codes;
-                for (int i = 0; i < 300; ++i)
-                    codes << QStringLiteral("%1-%2-%3").arg(round).arg(w).arg(i);
-                addCodes(*db, "Client", codes);
-                db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed
-                signal(SIGXFSZ, SIG_IGN);
-                const rlim_t limit = rlim_t(QFileInfo(path).size());
-                const rlimit rl{limit, limit};
-                setrlimit(RLIMIT_FSIZE, &rl);
-                char c = 'x';
-                if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 0)
-                    _exit(9);
-                const int error = errorOf([&] { db->Close(); });
-                _exit(error == 0 ? 0 : error == 3026 || error == 3043 ? 1 : 2);
-            }
-        }
-        close(go[0]);
-        for (int w = 0; w < 2; ++w)
-            ASSERT_TRUE(ReceiveByte(ready[0]));
-        close(go[1]); // both close at once
-        int said = 0;
-        for (pid_t writer : writers) {
-            const int code = WaitBounded(writer, 30000);
-            EXPECT_TRUE(code == 0 || code == 1) << code;
-            said += code == 1;
-        }
-        EXPECT_EQ(said, 1) << "the last one out, alone, says the file is not whole";
-        close(ready[0]);
-        close(ready[1]);
-        EXPECT_EQ(count(), 2 + 600 * (round + 1)); // the next open applies the log
-        EXPECT_TRUE(nothingBeside());
-    }
 }
 
 } // namespace

@@ -1478,10 +1478,11 @@ bool DatabaseIsWhole(const QString &path)
 {
     const std::shared_ptr<detail::Store> store = detail::Store::open(path, true);
     sqlite3 *db = store->handle();
-    // The index entries are checked against their records too: a lost page that still parses
-    // leaves its records in the indexes. The first fault found is enough.
+    // Every page's structure is checked: the cells of a page of garbage do not fill the space
+    // its header gives them. Matching the indexes against their records would double the time
+    // on a large file. The first fault found is enough.
     sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
     bool whole = false;
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(st);

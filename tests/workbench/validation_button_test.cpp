@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -260,6 +261,24 @@ TEST(ValidationButton, NonStartsNothing)
     EXPECT_FALSE(menu.State().BaseSource);
 }
 
+/// Every entry of a folder, hidden ones too.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+/// The files of a folder with their bytes.
+std::map<QString, QByteArray> contentsOf(const QString &folder)
+{
+    std::map<QString, QByteArray> contents;
+    for (const QString &name : filesOf(folder)) {
+        QFile file(folder + QLatin1Char('/') + name);
+        contents[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
+    }
+    return contents;
+}
+
 /// Fills `table` of the database `file` of the scene's company file up to 200 records, record
 /// `i` added by the statement `insert(i)`, and damages one of its pages.
 void damage(MenuScene &scene, const QString &file, const QString &table,
@@ -333,13 +352,8 @@ TEST(ValidationButton, ADamagedSourceDatabaseIsRefusedBeforeAnythingIsMade)
         scene.MakeSource(c.edition);
         scene.MakeDataFolder(c.installed);
         damage(scene, QString::fromUtf8(c.file), QString::fromUtf8(c.table), c.insert);
-        QStringList source = filesOf(scene.source);
-        std::vector<QByteArray> bytes;
-        for (const QString &f : source) {
-            QFile file(scene.source + QLatin1Char('/') + f);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            bytes.push_back(file.readAll());
-        }
+        const auto source = contentsOf(scene.source);
+        const QStringList donnees = entriesOf(scene.donnees);
         FrmMenu &menu = scene.Open();
         scene.Choose(menu.Origine(), QString::fromUtf8(c.origin));
         scene.Choose(menu.Destination(), QString::fromUtf8(c.destination));
@@ -356,27 +370,19 @@ TEST(ValidationButton, ADamagedSourceDatabaseIsRefusedBeforeAnythingIsMade)
                 << scene.box.texts().join("|").toStdString();
             continue;
         }
-        EXPECT_EQ(scene.box.texts(),
-                  QStringList{workbench::TexteBaseEndommagee(QString::fromUtf8(c.file))});
-        EXPECT_EQ(scene.box.shown.front().title,
-                  QStringLiteral("Dossier ") + menu.LibelleOrigine());
+        ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+        EXPECT_EQ(scene.box.shown[0].text,
+                  workbench::TexteBaseEndommagee(QString::fromUtf8(c.file)));
+        EXPECT_EQ(scene.box.shown[0].title, QStringLiteral("Dossier ") + menu.LibelleOrigine());
         EXPECT_EQ(MenuScene::Focused(), &menu.Saisie()(0));
         EXPECT_FALSE(menu.State().BaseSource);
         // Nothing made: no company folder, nothing staged; the source as it was.
-        EXPECT_EQ(
-            QDir(scene.donnees).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList{
-                QString::fromUtf8(editions::Code(c.installed) == 22 ? "Fortem.dat" : "Tecmo.dat")});
+        EXPECT_EQ(entriesOf(scene.donnees), donnees);
         const framework::RunState &state = menu.State();
         for (const QString &staging :
              {state.RepTravailQor, state.RepTravailFortem, state.RepTravailEdxWin})
             EXPECT_TRUE(staging.isEmpty() || QDir(staging).isEmpty()) << staging.toStdString();
-        EXPECT_EQ(filesOf(scene.source), source);
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            QFile file(scene.source + QLatin1Char('/') + source[qsizetype(i)]);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), bytes[i]) << source[qsizetype(i)].toStdString();
-        }
+        EXPECT_TRUE(contentsOf(scene.source) == source);
     }
 }
 
@@ -385,15 +391,10 @@ TEST(ValidationButton, AReadOnlySourceIsCheckedAndConvertedUnchanged)
     MenuScene scene;
     prepareContractor(scene, "a", Edition::PlenarV9);
     FrmMenu &menu = *scene.menu;
-    const QStringList source = filesOf(scene.source);
-    std::vector<QByteArray> bytes;
-    for (const QString &f : source) {
-        const QString path = scene.source + QLatin1Char('/') + f;
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        bytes.push_back(file.readAll());
-    }
+    for (const QString &f : filesOf(scene.source))
+        QFile::setPermissions(scene.source + QLatin1Char('/') + f,
+                              QFile::ReadOwner | QFile::ReadUser);
+    const auto source = contentsOf(scene.source);
 
     scene.box.answer({1});
     menu.Bouton()(1).click();
@@ -401,12 +402,7 @@ TEST(ValidationButton, AReadOnlySourceIsCheckedAndConvertedUnchanged)
 
     EXPECT_EQ(count(scene.box.texts(), Termine), 1) << scene.box.texts().join("|").toStdString();
     EXPECT_TRUE(QFile::exists(scene.donnees + QStringLiteral("/NOUV1/Fortem.mdb")));
-    EXPECT_EQ(filesOf(scene.source), source);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        QFile file(scene.source + QLatin1Char('/') + source[qsizetype(i)]);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), bytes[i]) << source[qsizetype(i)].toStdString();
-    }
+    EXPECT_TRUE(contentsOf(scene.source) == source);
 }
 
 TEST(OptionalCopies, LookInTheFolderThatHoldsTheSourceCompanyFile)

@@ -15,6 +15,7 @@
 
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <functional>
 
 namespace workbench
@@ -26,6 +27,11 @@ namespace
 using runtime::Variant;
 
 const QString CRLF = QStringLiteral("\r\n");
+
+constexpr qint16 FamilleSolane = 1;
+constexpr qint16 FamilleFortem = 2;
+constexpr qint16 FamilleQor = 3;
+constexpr qint16 DestinationPlenar = 22;
 
 bool memeTexte(const QString &a, const QString &b)
 {
@@ -67,6 +73,40 @@ QString TexteCodeDossierInvalide(const QString &libelle)
     return QStringLiteral("!#") + QStringLiteral("Le dossier à créer dans ") + libelle +
            QStringLiteral(" doit être nommé de 1 à 8 lettres sans accent, chiffres, \"-\" ou "
                           "\"_\".");
+}
+
+QStringList BasesLuesParLaConversion(qint16 codeOrigine, qint16 codeDestination)
+{
+    const auto e = std::find_if(EditionsOrigine().begin(), EditionsOrigine().end(),
+                                [&](const EditionOrigine &o) { return o.Code == codeOrigine; });
+    if (e == EditionsOrigine().end() || e->Base.isEmpty())
+        return {};
+    const QString prmEdt = QStringLiteral("PrmEdt.Mdb");
+    const QString date = QStringLiteral("Date.Mdb");
+    switch (e->Famille) {
+    case FamilleSolane: return {e->Base, date};
+    case FamilleFortem:
+        // Into Vantor V9 the steps read the company database alone, beside the template's own.
+        if (codeDestination != DestinationPlenar)
+            return {e->Base};
+        return {e->Base, prmEdt, date};
+    case FamilleQor: return {e->Base, prmEdt, date};
+    default: return {};
+    }
+}
+
+QString TexteBaseIllisible(const QString &fichier, const QString &cause)
+{
+    return QStringLiteral("!#Le fichier ") + fichier +
+           QStringLiteral(" n'est pas une base de données lisible.@") + cause;
+}
+
+QString TexteBaseEndommagee(const QString &fichier)
+{
+    return QStringLiteral("!#Le fichier ") + fichier +
+           QStringLiteral(" de la société d'origine est endommagé."
+                          "@Il ne peut être converti sans perte de données."
+                          "@Repartez d'une sauvegarde de la société.");
 }
 
 bool DossierModifiable(const QString &dossier)
@@ -138,6 +178,10 @@ bool FrmMenu::ControleSaisie(qint16 index)
         if ((index == 1 || index == -1) && !controleDonnees(donnees))
             return false;
         if (index == -1 && !controleCode(donnees))
+            return false;
+        // Before anything is copied or staged: a damaged page can read as a shorter one, and
+        // the records it held would be lost without a word.
+        if (index == -1 && !controleIntegrite())
             return false;
         // Whatever way the source came into its field (typed, restored, unchanged), a company
         // file in francs is never converted.
@@ -278,6 +322,32 @@ bool FrmMenu::controleCode(const QString &donnees)
     return true;
 }
 
+bool FrmMenu::controleIntegrite()
+{
+    const QString aide = aideLig_->Caption();
+    QString refus;
+    for (const QString &nom :
+         BasesLuesParLaConversion(state_.CodeOrigine, state_.CodeDestination)) {
+        // The help line shows at once: the check of a large file holds the window until it ends.
+        AideLig(QStringLiteral("Vérification du fichier ") + nom + QStringLiteral(" en cours ..."));
+        try {
+            if (!dao::DatabaseIsWhole(files::ResolveNoCase(state_.CheminOrigine + nom)))
+                refus = TexteBaseEndommagee(nom);
+        } catch (const runtime::Error &e) {
+            runtime::Err().Clear();
+            refus = TexteBaseIllisible(nom, e.description());
+        }
+        if (!refus.isEmpty())
+            break;
+    }
+    AideLig(aide);
+    if (refus.isEmpty())
+        return true;
+    framework::Message(refus, QStringLiteral("Dossier ") + libelleOrigine_);
+    framework::DonneFocus(saisie_(0));
+    return false;
+}
+
 bool FrmMenu::controleFrancs()
 {
     QString base;
@@ -300,9 +370,7 @@ bool FrmMenu::controleFrancs()
              Variant(false), Variant(true)});
     } catch (const runtime::Error &e) {
         runtime::Err().Clear();
-        framework::Message(QStringLiteral("!#Le fichier ") + base +
-                               QStringLiteral(" n'est pas une base de données lisible.@") +
-                               e.description(),
+        framework::Message(TexteBaseIllisible(base, e.description()),
                            QStringLiteral("Dossier ") + libelleOrigine_);
         framework::DonneFocus(saisie_(0));
         return false;

@@ -181,6 +181,7 @@ private:
     bool controleOrigine();
     bool controleDonnees(const QString &donnees);
     bool controleCode(const QString &donnees);
+    bool controleIntegrite();
     bool controleFrancs();
     void Saisie_Valide(int index);
     void Saisie_GotFocus(int index);

@@ -1536,6 +1536,32 @@ QStringList leftLogs(const QString &ldbPath)
 
 } // namespace
 
+bool DatabaseIsWhole(const QString &path)
+{
+    const std::shared_ptr<detail::Store> store = detail::Store::open(path, true);
+    sqlite3 *db = store->handle();
+    // Every page's structure is checked: the cells of a page of garbage do not fill the space
+    // its header gives them. Matching the indexes against their records would double the time
+    // on a large file. The first fault found is enough.
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    bool whole = false;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            whole = text && std::strcmp(text, "ok") == 0;
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    // A page that the check itself cannot read is damage too.
+    const int code = rc & 0xff;
+    if (rc != SQLITE_OK && code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
+        detail::raiseSqlite(db, rc, path);
+    return whole;
+}
+
 bool DatabaseInUse(const QString &ldbPath)
 {
     if (LockFileInUse(ldbPath))

@@ -294,6 +294,100 @@ TEST(ControleSaisie, EachFieldSaysWhatItWantsOnTheHelpLine)
     }
 }
 
+/// The captions a label showed: its text each time it was painted.
+class PaintedCaptions final : public QObject
+{
+public:
+    explicit PaintedCaptions(forms::StdLabel &label) : label_(label)
+    {
+        label.installEventFilter(this);
+    }
+    ~PaintedCaptions() override { label_.removeEventFilter(this); }
+    PaintedCaptions(const PaintedCaptions &) = delete;
+    PaintedCaptions &operator=(const PaintedCaptions &) = delete;
+
+    QStringList captions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            captions << label_.Caption();
+        return false;
+    }
+
+private:
+    forms::StdLabel &label_;
+};
+
+TEST(ControleSaisie, TheHelpLineNamesEachDatabaseCheckedBeforeAConversion)
+{
+    struct Case {
+        const char *name;
+        Edition edition;
+        const char *origin;
+        const char *destination;
+        Edition installed;
+        QStringList checked; // what the conversion reads or copies of the company file
+    };
+    const Case cases[] = {
+        {"Forteman V7 copied into Plenar V9",
+         Edition::FortemanV7,
+         "n",
+         "a",
+         Edition::PlenarV9,
+         {"Fortem.mdb", "PrmEdt.Mdb", "Date.Mdb"}},
+        {"Forteman V7 into Vantor V9 step by step",
+         Edition::FortemanV7,
+         "n",
+         "b",
+         Edition::VantorV9,
+         {"Fortem.mdb"}},
+        {"Qor V7 copied into Vantor V9",
+         Edition::QorV7,
+         "o",
+         "a",
+         Edition::VantorV9,
+         {"Tecmo.mdb", "PrmEdt.Mdb", "Date.Mdb"}},
+        {"Solane V7 into Vantor V9",
+         Edition::SolaneV7,
+         "m",
+         "c",
+         Edition::VantorV9,
+         {"TecmoSol.mdb", "Date.Mdb"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuScene scene;
+        scene.MakeSource(c.edition);
+        scene.MakeDataFolder(c.installed);
+        FrmMenu &menu = scene.Open();
+        scene.Choose(menu.Origine(), QString::fromUtf8(c.origin));
+        scene.Choose(menu.Destination(), QString::fromUtf8(c.destination));
+        scene.Fill();
+        menu.Saisie()(2).SetFocus();
+        ProcessEvents();
+        const QString before = menu.AideLig().Caption();
+        PaintedCaptions painted(menu.AideLig());
+
+        menu.Bouton()(1).click();
+        ProcessEvents();
+
+        // Each database is named on the help line, painted before its check holds the window.
+        QStringList expected;
+        for (const QString &file : c.checked)
+            expected << QStringLiteral("Vérification du fichier ") + file +
+                            QStringLiteral(" en cours ...");
+        QStringList shown = painted.captions.filter(QStringLiteral("Vérification"));
+        shown.removeDuplicates();
+        EXPECT_EQ(shown, expected);
+        // A sound file goes on to the question, the help line as it was.
+        EXPECT_EQ(scene.box.texts(),
+                  QStringList{QStringLiteral("?#Confirmez-vous la conversion des données ?")});
+        EXPECT_EQ(menu.AideLig().Caption(), before);
+    }
+}
+
 // ---- The F4 search
 
 class RecordingDialog final : public workbench::DialogueOuverture

@@ -5,14 +5,18 @@
 #include "workbench/optional_copies.h"
 
 #include "platform/files/paths.h"
+#include "support/damaged_page.h"
+#include "workbench/entry_validation.h"
 #include "workbench/menu_scene.h"
 #include "workbench/step_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -255,6 +259,150 @@ TEST(ValidationButton, NonStartsNothing)
     EXPECT_FALSE(QFile::exists(scene.donnees + QStringLiteral("/Param.rev")));
     EXPECT_FALSE(QDir(scene.donnees + QStringLiteral("/NOUV1")).exists());
     EXPECT_FALSE(menu.State().BaseSource);
+}
+
+/// Every entry of a folder, hidden ones too.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+/// The files of a folder with their bytes.
+std::map<QString, QByteArray> contentsOf(const QString &folder)
+{
+    std::map<QString, QByteArray> contents;
+    for (const QString &name : filesOf(folder)) {
+        QFile file(folder + QLatin1Char('/') + name);
+        contents[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
+    }
+    return contents;
+}
+
+/// Fills `table` of the database `file` of the scene's company file up to 200 records, record
+/// `i` added by the statement `insert(i)`, and damages one of its pages.
+void damage(MenuScene &scene, const QString &file, const QString &table,
+            const std::function<QString(int)> &insert)
+{
+    const QString database = files::ResolveNoCase(scene.source + QLatin1Char('/') + file);
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
+    const int held = db->OpenRecordset(table)->RecordCount();
+    for (int i = held + 1; i <= 200; ++i)
+        db->Execute(insert(i));
+    db->Close();
+    ASSERT_GT(testing_support::DamageTablePage(database, table), 0);
+}
+
+QString echeance(int i)
+{
+    return QStringLiteral("INSERT INTO FinancEcheancier (TypeDoc, NumeroDoc, CodeTiers, NLigne, "
+                          "LibelleEcheance, CodeDevise, MontantEcheance) VALUES ('FC', 'E%1', "
+                          "'C001', 1, 'Echéance de la facture E%1', 'EUR', 100)")
+        .arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QString parametre(int i)
+{
+    return QStringLiteral("INSERT INTO ParamEdition (Code, Libelle, Police, Taille) VALUES "
+                          "('P%1', 'Modèle d''impression %1', 'Verdana', 10)")
+        .arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QString jour(int i)
+{
+    return QStringLiteral("INSERT INTO Calendrier (Jour, Ferie, Libelle) VALUES (#%1#, False, "
+                          "'Jour ouvré numéro %2')")
+        .arg(QDate(2030, 1, 1).addDays(i).toString(QStringLiteral("MM/dd/yyyy")))
+        .arg(i);
+}
+
+TEST(ValidationButton, ADamagedSourceDatabaseIsRefusedBeforeAnythingIsMade)
+{
+    struct Case {
+        const char *name;
+        Edition edition;
+        const char *origin;
+        const char *destination;
+        Edition installed;
+        const char *file;
+        const char *table;
+        QString (*insert)(int);
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Forteman V7 copied into Plenar V9", Edition::FortemanV7, "n", "a", Edition::PlenarV9,
+         "Fortem.mdb", "FinancEcheancier", echeance, true},
+        {"Forteman V7 into Vantor V9 step by step", Edition::FortemanV7, "n", "b",
+         Edition::VantorV9, "Fortem.mdb", "FinancEcheancier", echeance, true},
+        {"the print settings of a file that is copied", Edition::FortemanV7, "n", "a",
+         Edition::PlenarV9, "PrmEdt.Mdb", "ParamEdition", parametre, true},
+        {"the calendar of a Qor V7 file", Edition::QorV7, "o", "a", Edition::VantorV9, "Date.Mdb",
+         "Calendrier", jour, true},
+        {"the calendar of a Solane V7 file", Edition::SolaneV7, "m", "c", Edition::VantorV9,
+         "Date.Mdb", "Calendrier", jour, true},
+        // The steps read the company database alone; the new file gets the template's.
+        {"the print settings of a file converted step by step", Edition::FortemanV7, "n", "b",
+         Edition::VantorV9, "PrmEdt.Mdb", "ParamEdition", parametre, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuScene scene;
+        editions::BuildTemplate(scene.programme + QStringLiteral("BaseQOR"), Edition::VantorV9);
+        editions::BuildTemplate(scene.programme + QStringLiteral("BaseFortem"), Edition::PlenarV9);
+        scene.MakeSource(c.edition);
+        scene.MakeDataFolder(c.installed);
+        damage(scene, QString::fromUtf8(c.file), QString::fromUtf8(c.table), c.insert);
+        const auto source = contentsOf(scene.source);
+        const QStringList donnees = entriesOf(scene.donnees);
+        FrmMenu &menu = scene.Open();
+        scene.Choose(menu.Origine(), QString::fromUtf8(c.origin));
+        scene.Choose(menu.Destination(), QString::fromUtf8(c.destination));
+        scene.Fill();
+        menu.Bouton()(0).SetFocus();
+        ProcessEvents();
+
+        scene.box.answer({1});
+        menu.Bouton()(1).click();
+        ProcessEvents();
+
+        if (!c.refused) {
+            EXPECT_EQ(count(scene.box.texts(), Termine), 1)
+                << scene.box.texts().join("|").toStdString();
+            continue;
+        }
+        ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+        EXPECT_EQ(scene.box.shown[0].text,
+                  workbench::TexteBaseEndommagee(QString::fromUtf8(c.file)));
+        EXPECT_EQ(scene.box.shown[0].title, QStringLiteral("Dossier ") + menu.LibelleOrigine());
+        EXPECT_EQ(MenuScene::Focused(), &menu.Saisie()(0));
+        EXPECT_FALSE(menu.State().BaseSource);
+        // Nothing made: no company folder, nothing staged; the source as it was.
+        EXPECT_EQ(entriesOf(scene.donnees), donnees);
+        const framework::RunState &state = menu.State();
+        for (const QString &staging :
+             {state.RepTravailQor, state.RepTravailFortem, state.RepTravailEdxWin})
+            EXPECT_TRUE(staging.isEmpty() || QDir(staging).isEmpty()) << staging.toStdString();
+        EXPECT_TRUE(contentsOf(scene.source) == source);
+    }
+}
+
+TEST(ValidationButton, AReadOnlySourceIsCheckedAndConvertedUnchanged)
+{
+    MenuScene scene;
+    prepareContractor(scene, "a", Edition::PlenarV9);
+    FrmMenu &menu = *scene.menu;
+    for (const QString &f : filesOf(scene.source))
+        QFile::setPermissions(scene.source + QLatin1Char('/') + f,
+                              QFile::ReadOwner | QFile::ReadUser);
+    const auto source = contentsOf(scene.source);
+
+    scene.box.answer({1});
+    menu.Bouton()(1).click();
+    ProcessEvents();
+
+    EXPECT_EQ(count(scene.box.texts(), Termine), 1) << scene.box.texts().join("|").toStdString();
+    EXPECT_TRUE(QFile::exists(scene.donnees + QStringLiteral("/NOUV1/Fortem.mdb")));
+    EXPECT_TRUE(contentsOf(scene.source) == source);
 }
 
 TEST(OptionalCopies, LookInTheFolderThatHoldsTheSourceCompanyFile)

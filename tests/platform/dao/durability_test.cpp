@@ -2,6 +2,7 @@
 // writers on one file. The cases that need another process run it as a child of the test.
 
 #include "dao_fixture.h"
+#include "support/damaged_page.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,6 +330,79 @@ TEST_F(DurabilityTest, ALogLeftByADeadWriterIsAppliedOrTheFileCountsAsInUse)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_FALSE(DatabaseInUse(LockFilePath(path)));
     EXPECT_FALSE(DatabaseInUse(folder.file("Absent.ldb")));
+}
+
+TEST_F(DurabilityTest, TheIntegrityCheckFindsAPageThatReadsShorterWithoutAnError)
+{
+    QStringList all;
+    for (int i = 0; i < 300; ++i)
+        all << QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0'));
+    addCodes(*open(), "Client", all);
+    EXPECT_TRUE(DatabaseIsWhole(path));
+
+    const QString damaged = folder.file("Abime.mdb");
+    ASSERT_TRUE(QFile::copy(path, damaged));
+    ASSERT_GT(testing_support::DamageTablePage(damaged, "Client"), 0);
+    {
+        // What the engine reads of it: fewer records, and no error.
+        auto db = DBEngine().Workspaces(0).OpenDatabase(damaged, Variant(), Variant(true));
+        auto rs = db->OpenRecordset("SELECT Libelle FROM Client", dbOpenSnapshot);
+        int read = 0;
+        for (; !rs->EOF(); rs->MoveNext())
+            ++read;
+        EXPECT_GT(read, 0);
+        EXPECT_LT(read, 300);
+    }
+    EXPECT_FALSE(DatabaseIsWhole(damaged));
+
+    // Read-only, it is checked all the same and left as it was.
+    QFile::setPermissions(damaged, QFile::ReadOwner);
+    const QByteArray before = bytes(damaged);
+    const QFile::Permissions permissions = QFile::permissions(damaged);
+    EXPECT_FALSE(DatabaseIsWhole(damaged));
+    EXPECT_EQ(bytes(damaged), before);
+    EXPECT_EQ(QFile::permissions(damaged), permissions);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Abime.mdb", "Fortem.mdb"}));
+
+    // A file the engine cannot open raises what an open raises.
+    {
+        QFile text(folder.file("Texte.mdb"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("Ceci n'est pas une base.\r\n");
+    }
+    EXPECT_EQ(errorOf([&] { DatabaseIsWhole(folder.file("Texte.mdb")); }), 3343);
+    EXPECT_EQ(errorOf([&] { DatabaseIsWhole(folder.file("Absent.mdb")); }), 3024);
+}
+
+TEST_F(DurabilityTest, TheIntegrityCheckTakesALogLeftByADeadWriterAsAnOpenDoes)
+{
+    for (const bool readOnlyFile : {false, true}) {
+        SCOPED_TRACE(readOnlyFile ? "read-only file" : "writable file");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        open()->Execute("DELETE FROM Client");
+        const int signalled = inChild([&] {
+            auto db = DBEngine().Workspaces(0).OpenDatabase(path);
+            addCodes(*db, "Client", {"A", "B", "C"});
+            DBEngine().Idle(dbFreeLocks);
+            kill(getpid(), SIGKILL);
+            return 0;
+        });
+        ASSERT_EQ(signalled, -SIGKILL);
+        ASSERT_TRUE(QFile::exists(path + "-wal"));
+        if (readOnlyFile)
+            QFile::setPermissions(path, QFile::ReadOwner);
+        const QByteArray before = bytes(path);
+
+        EXPECT_TRUE(DatabaseIsWhole(path));
+        // Applied where the engine may; a read-only file is read through its log, untouched.
+        EXPECT_EQ(QFile::exists(path + "-wal"), readOnlyFile);
+        if (readOnlyFile) {
+            EXPECT_EQ(bytes(path), before);
+        }
+        EXPECT_EQ(count(path), 3);
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(DurabilityTest, TwoWritersWithDistinctKeysMeetNoDuplicateKeyAndKeepEveryRecord)

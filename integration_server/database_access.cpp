@@ -139,8 +139,10 @@ bool AttenteVerrou(EtatServeur &etat, double debut, const QString &description)
     const double fin = horloge.Secondes() + std::max(0.0, double(etat.PauseVerrou));
     for (;;) {
         idleHorsTraitement(etat);
+        // Inside a treatment too, no snapshot of this station holds another station's write.
+        dao::DBEngine().FreeReadLocks();
         const double reste = fin - horloge.Secondes();
-        if (reste <= 0)
+        if (reste <= 0 || dao::WaitsInterrupted())
             break;
         horloge.Dort(std::min(reste, pas));
     }

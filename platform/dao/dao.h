@@ -418,6 +418,9 @@ public:
     void Idle(int action = 0);
     /// How many times Idle was called (observable by tests).
     qint64 IdleCount() const { return idleCount_; }
+    /// Ends every transaction of the process that has only read, so that its snapshots hold no
+    /// other process's first write or last close; grouped writes stay pending.
+    void FreeReadLocks();
 
     /// How long a write or a commit waits for another process's lock before the lock error
     /// (milliseconds), for every database of this process; 2 s unless the program sets it.

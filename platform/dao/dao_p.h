@@ -272,6 +272,9 @@ public:
     /// rollback journal. Returns the failure (a full disk) that left the log beside the file for
     /// the next open to apply; another process's open is no failure.
     std::optional<runtime::Error> closeFile();
+    /// Ends the read-only transactions of the process's files but `except`, so that their
+    /// snapshots hold no other process's first write or last close; pending writes stay.
+    static void endReadSnapshots(const Store *except = nullptr);
 
 private:
     Store() = default;

@@ -45,6 +45,11 @@ void Engine::Idle(int)
     }
 }
 
+void Engine::FreeReadLocks()
+{
+    detail::Store::endReadSnapshots();
+}
+
 namespace {
 
 bool truthy(const Variant &v)

@@ -461,45 +461,45 @@ std::optional<runtime::Error> Store::closeFile()
     } catch (const runtime::Error &) {
         // The last commit point already holds every record an earlier commit saved.
     }
+    const bool logged = db_ && !readOnly_ && sqlite3_get_autocommit(db_) != 0 &&
+                        (wal_ || QFileInfo::exists(path_ + QStringLiteral("-wal")));
+    noWait_ = true;
+    if (logged && wal_ && ldbFd_ >= 0 && !anotherWriterHasTheFileOpen()) {
+        // Beside mere readers the log is copied into the file, before the turn to close so that
+        // the turn lasts a moment. While another process that writes has the file open the log
+        // is left to it: a checkpoint takes the write lock and would hold that process's writes
+        // through the copy and the disk's sync. Whatever fails here, the last one out redoes.
+        sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+    }
     int rc = SQLITE_OK;
     const bool turn = ldbFd_ >= 0 && takeClosingTurn();
     flock ex = byteZero(F_WRLCK);
     // Alone among the engine's processes; without a lock file, SQLite's own exclusive lock
     // decides.
     const bool last = turn && fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0;
-    if (db_ && !readOnly_ && sqlite3_get_autocommit(db_) != 0 &&
-        (wal_ || QFileInfo::exists(path_ + QStringLiteral("-wal")))) {
-        // While another process that writes has the file open the log is left to it: a
-        // checkpoint takes the write lock and would hold that process's writes through the copy
-        // and the disk's sync. Beside mere readers it is copied into the file all the same.
-        noWait_ = true;
-        if (!last && wal_ && ldbFd_ >= 0 && !anotherWriterHasTheFileOpen()) {
-            rc = sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
-            if ((rc & 0xff) == SQLITE_BUSY)
+    if (logged && (last || ldbFd_ < 0)) {
+        // Leaving WAL mode takes the file's exclusive lock, refused at once while any other
+        // connection has the file open; with it, the log is applied and removed. Openers wait
+        // for the lock file meanwhile.
+        sqlite3_stmt *st = nullptr;
+        rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                           .compare("wal", Qt::CaseInsensitive) == 0;
                 rc = SQLITE_OK;
-        }
-        if (rc == SQLITE_OK && (last || ldbFd_ < 0)) {
-            // Leaving WAL mode takes the file's exclusive lock, refused at once while any other
-            // connection has the file open; with it, the log is applied and removed. Openers
-            // wait for the lock file meanwhile.
-            sqlite3_stmt *st = nullptr;
-            rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
-            if (rc == SQLITE_OK) {
-                rc = sqlite3_step(st);
-                if (rc == SQLITE_ROW) {
-                    wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                               .compare("wal", Qt::CaseInsensitive) == 0;
-                    rc = SQLITE_OK;
-                }
             }
-            sqlite3_finalize(st);
         }
+        sqlite3_finalize(st);
         if (rc != SQLITE_OK)
             rc = sqlite3_extended_errcode(db_);
-        noWait_ = false;
     }
-    if (db_ && !wrote_ && !wal_) {
-        // A log left by a process that died is not this connection's to apply on its way out.
+    noWait_ = false;
+    if (db_ && (ldbFd_ >= 0 || (!wrote_ && !wal_))) {
+        // A log left beside the file is the last one out's to apply, through the lock file, which
+        // says so when it cannot; without a lock file, a log left by a process that died is not
+        // this connection's to apply on its way out.
         int off = 0;
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off);
     }
@@ -520,6 +520,21 @@ std::optional<runtime::Error> Store::closeFile()
         return e;
     }
     return std::nullopt;
+}
+
+void Store::endReadSnapshots(const Store *except)
+{
+    for (const auto &store : all()) {
+        Store &s = *store;
+        if (&s == except || !s.db_ || !s.inTxn_ || !s.readTxn_ || s.savepoints_ > 0 ||
+            s.atomic_ > 0 || s.inWrite_)
+            continue;
+        try {
+            s.commitPending();
+        } catch (const runtime::Error &) {
+            // A read-only transaction ends whatever the commit says.
+        }
+    }
 }
 
 bool Store::anotherWriterHasTheFileOpen() const
@@ -587,16 +602,25 @@ void Store::lockFileAcquire()
     QElapsedTimer waited;
     waited.start();
     for (int attempt = 0;; ++attempt) {
-        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // A lock file that another user made may be closed to writing: a place only needs to
+        // read it.
+        const bool placeOnly = fd < 0 && errno == EACCES && QFileInfo::exists(ldbPath_);
+        if (placeOnly)
+            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
+            if (errno != EACCES && errno != EROFS && errno != EPERM)
+                raise(3051, path_);
             // A read-only folder holds no lock file; a log there can only be read through.
             if (!LockFileInUse(ldbPath_))
                 applyLeftLog(path_);
             return;
         }
+        if (!placeOnly)
+            fchmod(fd, 0666); // every user's processes take their place in it
         flock ex = byteZero(F_WRLCK);
-        const bool alone = fcntl(fd, F_OFD_SETLK, &ex) == 0;
-        if (!alone && errno != EAGAIN && errno != EACCES) {
+        const bool alone = !placeOnly && fcntl(fd, F_OFD_SETLK, &ex) == 0;
+        if (!placeOnly && !alone && errno != EAGAIN && errno != EACCES) {
             ::close(fd);
             return; // a file system without such locks: nobody can be told apart
         }
@@ -641,8 +665,7 @@ bool Store::takeClosingTurn()
         flock closing = closingByte(F_WRLCK);
         if (fcntl(ldbFd_, F_OFD_SETLK, &closing) == 0)
             return true;
-        if ((errno != EAGAIN && errno != EACCES) || WaitsInterrupted() ||
-            waited.elapsed() >= DBEngine().LockWait())
+        if ((errno != EAGAIN && errno != EACCES) || waited.elapsed() >= DBEngine().LockWait())
             return false;
         QThread::msleep(std::min(1 + attempt, 20));
     }
@@ -659,9 +682,15 @@ int Store::onBusy(void *store, int count)
     // other locks meanwhile; a read or an opening has nobody around it to try again.
     const bool writing = self->writeWaits_ > 0 || (self->inTxn_ && !self->readTxn_);
     const qint64 bound = writing ? DBEngine().LockWait() : DBEngine().ReadLockWait();
-    const qint64 left = bound - self->busySince_.elapsed();
+    const qint64 waited = self->busySince_.elapsed();
+    const qint64 left = bound - waited;
     if (left <= 0)
         return 0;
+    if (count > 0 && waited >= DBEngine().LockWait()) {
+        // A long wait holds none of the other files: the process that holds this one may be
+        // waiting for one of them.
+        endReadSnapshots(self);
+    }
     static constexpr int pauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     constexpr int last = int(std::size(pauses)) - 1;
     QThread::msleep(qMin<qint64>(pauses[std::min(count, last)], left));

@@ -285,6 +285,55 @@ TEST_F(ReleaseTest, AStationOpeningDuringAnotherStationsSlowLastCloseOpensAndIsS
     EXPECT_EQ(invoices(), 6);
 }
 
+/// True while another process of the database holds its log's checkpoint lock, through `shm`,
+/// the log's index kept open (closing it would drop this process's own locks on the index).
+bool checkpointing(int shm)
+{
+    flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 121; // SQLite's checkpoint lock, after the write lock's byte
+    fl.l_len = 1;
+    return shm >= 0 && fcntl(shm, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// A station that has only read closes while the other station, which wrote, copies its log into
+// the file on a slow disk as it closes: the last of the two out still makes the file whole.
+TEST_F(ReleaseTest, AReaderClosingWhileTheWriterCopiesItsLogOnASlowDiskLeavesTheFileWhole)
+{
+    startSlowServer();
+    auto releasing = Object::CreateObject(NomBus, bus->Connect("client"));
+    releasing->Let("AppClient_Dossier", Variant("soc1"));
+    ASSERT_EQ(runtime::CStr(releasing->Call("AppClient_OuvreDossier")).toStdString(), "");
+    ASSERT_EQ(postInvoice(*releasing, QStringLiteral("avant")).toStdString(), "");
+    QString erreur;
+    auto reading = ClsProjet::Cree(etat, erreur);
+    ASSERT_TRUE(reading) << qPrintable(erreur);
+    reading->AppClient_Dossier(QStringLiteral("SOC1"));
+    ASSERT_EQ(runtime::CStr(reading->AppClient_OuvreDossier()).toStdString(), "");
+    QFile flag(slowFlag());
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    const int shm = ::open(QFile::encodeName(database + "-shm").constData(), O_RDONLY | O_CLOEXEC);
+    releasing.reset();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return checkpointing(shm); }, 30000));
+    reading.reset();
+    ::close(shm);
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return companyClaims() == 0; }, 60000));
+    QFile::remove(slowFlag());
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(20000));
+    for (const char *suffix : {"-wal", "-journal", "-shm"})
+        EXPECT_FALSE(QFile::exists(database + suffix)) << suffix;
+    EXPECT_FALSE(QFile::exists(dao::LockFilePath(database)));
+    // Back on its rollback journal: the header's write and read versions are 1 again.
+    QFile file(database);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(20).mid(18, 2).toHex().toStdString(), "0101");
+    EXPECT_EQ(integrity().toStdString(), "ok");
+    EXPECT_EQ(invoices(), 1);
+}
+
 // A station stopped inside its close holds the lock file as it was at that moment. Another
 // station, opening the company or having it open, still ends within seconds when told to.
 TEST_F(ReleaseTest, AStationStoppedInsideItsCloseKeepsNoOtherFromEndingWhenToldTo)

@@ -84,6 +84,8 @@ public:
     pid_t Pid() const { return pid_; }
     /// True once the child holds what it holds.
     bool IsReady() const { return ReceiveByte(ready_[0]); }
+    /// Sends it one byte on its go pipe (a step before going on).
+    bool Signal() { return SendByte(go_[1]); }
     /// Tells it to go on, without waiting.
     void Go()
     {
@@ -128,8 +130,9 @@ inline std::unique_ptr<OtherProcess> ClosingStation(const QString &database,
                                                     std::vector<int> exclusive,
                                                     std::vector<int> shared = {}, int afterGoMs = 0)
 {
+    // Made before the fork: the child only makes system calls.
+    const QByteArray ldb = QFile::encodeName(dao::LockFilePath(database));
     return std::make_unique<OtherProcess>([=](int ready, int go) {
-        const QByteArray ldb = QFile::encodeName(dao::LockFilePath(database));
         const int fd = ::open(ldb.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         const auto lock = [fd](int byte, short type) {
             flock fl{};

@@ -5,6 +5,7 @@
 
 #include "dao_fixture.h"
 #include "support/other_process.h"
+#include "support/permission_bits.h"
 
 #include <QFile>
 
@@ -27,13 +28,17 @@ using testing_support::ReceiveByte;
 using testing_support::SendByte;
 using testing_support::WaitBounded;
 
-/// Holds the file's exclusive lock as a station switching its journal does, until told to go
-/// on, then for `afterGoMs` more: the time of its slow syncs.
+/// Once signalled, holds the file's exclusive lock as a station switching its journal does,
+/// until told to go on, then for `afterGoMs` more: the time of its slow syncs. Made before the
+/// test opens the file, so that the child shares none of its connection's state.
 std::unique_ptr<OtherProcess> holdingTheFile(const QString &path, int afterGoMs = 0)
 {
-    return std::make_unique<OtherProcess>([path, afterGoMs](int ready, int go) {
+    const QByteArray native = QFile::encodeName(path);
+    return std::make_unique<OtherProcess>([native, afterGoMs](int ready, int go) {
+        if (!ReceiveByte(go))
+            return;
         sqlite3 *raw = nullptr;
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
         if (sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
             _exit(2);
         SendByte(ready);
@@ -80,8 +85,9 @@ TEST_F(OtherProcessesTest, AReadOrAnOpeningWaitsOutAnotherProcesssLockAndAWriteD
     DBEngine().SetReadLockWait(30000);
     {
         // A read of an open file, while another process switches the file's journal.
-        auto db = open();
         auto other = holdingTheFile(path, 300);
+        auto db = open();
+        ASSERT_TRUE(other->Signal());
         ASSERT_TRUE(other->IsReady());
         other->Go();
         EXPECT_EQ(db->OpenRecordset("Client")->RecordCount(), 2);
@@ -90,6 +96,7 @@ TEST_F(OtherProcessesTest, AReadOrAnOpeningWaitsOutAnotherProcesssLockAndAWriteD
     {
         // The opening's own first read.
         auto other = holdingTheFile(path, 300);
+        ASSERT_TRUE(other->Signal());
         ASSERT_TRUE(other->IsReady());
         other->Go();
         auto db = open();
@@ -98,10 +105,11 @@ TEST_F(OtherProcessesTest, AReadOrAnOpeningWaitsOutAnotherProcesssLockAndAWriteD
     }
     {
         // A write gives the lock error after the lock wait, to a caller that tries again.
+        auto other = holdingTheFile(path);
         auto db = open();
         auto rs = db->OpenRecordset("Client");
         DBEngine().Idle(dbFreeLocks);
-        auto other = holdingTheFile(path);
+        ASSERT_TRUE(other->Signal());
         ASSERT_TRUE(other->IsReady());
         rs->AddNew();
         rs->Fields("Code").SetValue("C");
@@ -144,6 +152,30 @@ TEST_F(OtherProcessesTest, AnOpeningWaitsForALastCloseAndAlwaysHoldsItsPlaceInTh
     EXPECT_EQ(count(), 3);
 }
 
+TEST_F(OtherProcessesTest, ALockFileClosedToWritingStillTakesThePlaceOfAProcessThatOpens)
+{
+    // As a lock file that another user's process made may be.
+    const QString ldb = LockFilePath(path);
+    {
+        QFile made(ldb);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(ldb, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    {
+        testing_support::ObeyPermissionBits obey;
+        if (!obey.Active())
+            GTEST_SKIP() << "the system keeps the permission bits from applying";
+        auto db = open();
+        EXPECT_TRUE(LockFileInUse(ldb));
+        EXPECT_TRUE(DatabaseInUse(ldb));
+        addCodes(*db, "Client", {"C"});
+        db->Close();
+    }
+    EXPECT_FALSE(LockFileInUse(ldb));
+    EXPECT_EQ(count(), 3);
+    EXPECT_TRUE(nothingBeside());
+}
+
 TEST_F(OtherProcessesTest, ACloseBesideAProcessStoppedInsideItsCloseEndsAndLeavesTheLogToIt)
 {
     // A station writes, then closes while another process that has the file open has taken its
@@ -176,19 +208,20 @@ TEST_F(OtherProcessesTest, AProgramToldToEndStopsWaitingForAnotherProcess)
     ASSERT_EQ(pipe(opening), 0);
     const pid_t station = fork();
     if (station == 0) {
+        close(opening[0]);
         signal(SIGTERM, [](int) { InterruptWaits(); });
         DBEngine().SetReadLockWait(10 * 60 * 1000);
         if (!SendByte(opening[1]))
             _exit(2);
         _exit(errorOf([&] { open(); }) == 3051 ? 0 : 3);
     }
+    close(opening[1]); // a child that fails ends the wait
     ASSERT_TRUE(ReceiveByte(opening[0]));
     usleep(100 * 1000); // inside its wait, most likely; told to end either way
     kill(station, SIGTERM);
     EXPECT_EQ(WaitBounded(station, 20000), 0);
     EXPECT_EQ(closer->Finish(), 0);
     close(opening[0]);
-    close(opening[1]);
 }
 
 } // namespace

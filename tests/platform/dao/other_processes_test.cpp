@@ -123,6 +123,43 @@ TEST_F(OtherProcessesTest, AReadOrAnOpeningWaitsOutAnotherProcesssLockAndAWriteD
     EXPECT_EQ(count(), 3);
 }
 
+TEST_F(OtherProcessesTest, ALongReadWaitHoldsNoOtherFileThatTheOtherProcessWaitsFor)
+{
+    // The other process holds file B to itself and will let it go once it has written file A,
+    // of which this process is walking a snapshot while it waits to read B.
+    create2()->Close();
+    const QByteArray a = QFile::encodeName(path);
+    const QByteArray b = QFile::encodeName(folder.file(QStringLiteral("Autre.mdb")));
+    OtherProcess other([a, b](int ready, int go) {
+        if (!ReceiveByte(go))
+            _exit(2);
+        sqlite3 *onB = nullptr, *onA = nullptr;
+        sqlite3_open_v2(b.constData(), &onB, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(a.constData(), &onA, SQLITE_OPEN_READWRITE, nullptr);
+        if (sqlite3_exec(onB, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(2);
+        SendByte(ready);
+        sqlite3_busy_timeout(onA, 10000);
+        const int wroteA = sqlite3_exec(onA, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(onB, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(onA);
+        sqlite3_close(onB);
+        _exit(wroteA == SQLITE_OK ? 0 : 3);
+    });
+    DBEngine().SetLockWait(100);
+    DBEngine().SetReadLockWait(30000);
+    auto onA = open();
+    auto walk = onA->OpenRecordset("Client");
+    walk->MoveFirst();
+    ASSERT_TRUE(other.Signal());
+    ASSERT_TRUE(other.IsReady());
+    auto onB = DBEngine().Workspaces(0).OpenDatabase(folder.file(QStringLiteral("Autre.mdb")));
+    EXPECT_EQ(onB->OpenRecordset("Client")->RecordCount(), 0);
+    EXPECT_EQ(other.Finish(), 0) << "the other process could not write file A";
+    walk->MoveNext();
+    EXPECT_FALSE(walk->EOF());
+}
+
 TEST_F(OtherProcessesTest, AnOpeningWaitsForALastCloseAndAlwaysHoldsItsPlaceInTheLockFile)
 {
     const QString ldb = LockFilePath(path);

@@ -62,7 +62,11 @@ int listingError(const QString &folder)
 
 } // namespace
 
-void FileCopy(const QString &source, const QString &destination)
+namespace
+{
+
+/// FileCopy's checks: the source file as found, opened for reading, and the destination's path.
+QString openCopy(QFile &in, const QString &source, const QString &destination)
 {
     const QFileInfo from(ResolveNoCase(source));
     if (!from.exists())
@@ -75,15 +79,14 @@ void FileCopy(const QString &source, const QString &destination)
     const QFileInfo to(target);
     if (to.isDir() || (to.exists() && !to.isWritable()))
         runtime::Raise(err::PathFileAccess, destination);
-
-    QFile in(from.filePath());
+    in.setFileName(from.filePath());
     if (!in.open(QIODevice::ReadOnly))
         runtime::Raise(err::PermissionDenied, source);
-    // Written aside and renamed over the old file, so that a failed copy leaves it whole.
-    QSaveFile out(target);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        runtime::Raise(err::PathFileAccess, destination);
+    return target;
+}
+
+void copyBlocks(QFile &in, QFileDevice &out, const QString &source, const QString &destination)
+{
     constexpr qint64 chunk = 1 << 20;
     while (!in.atEnd()) {
         const QByteArray block = in.read(chunk);
@@ -92,7 +95,34 @@ void FileCopy(const QString &source, const QString &destination)
         if (out.write(block) != block.size())
             runtime::Raise(err::PathFileAccess, destination);
     }
+}
+
+} // namespace
+
+void FileCopy(const QString &source, const QString &destination)
+{
+    QFile in;
+    const QString target = openCopy(in, source, destination);
+    // Written aside and renamed over the old file, so that a failed copy leaves it whole.
+    QSaveFile out(target);
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly))
+        runtime::Raise(err::PathFileAccess, destination);
+    copyBlocks(in, out, source, destination);
     if (!out.commit())
+        runtime::Raise(err::PathFileAccess, destination);
+}
+
+void FileCopyScratch(const QString &source, const QString &destination)
+{
+    QFile in;
+    const QString target = openCopy(in, source, destination);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        runtime::Raise(err::PathFileAccess, destination);
+    copyBlocks(in, out, source, destination);
+    out.close();
+    if (out.error() != QFileDevice::NoError)
         runtime::Raise(err::PathFileAccess, destination);
 }
 

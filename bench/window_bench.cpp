@@ -1,7 +1,7 @@
 // A contractor company file converted into Vantor V9 through the main window headless, against
-// the generic table copy of the same tables without the window, in the same run. Prints the
-// records per second of both, "ratio window_run ..." and the longest wait between two passes of
-// the event loop during the window's run (what a stop question would wait for).
+// the generic table copy of the same tables without the window, in turns in the same run. Prints
+// the records per second of both, "ratio window_run ..." and the longest wait between two passes
+// of the event loop during the window's run (what a stop question would wait for).
 // MIGREL_BENCH_WINDOW_RECORDS sets the number of records (200,000 by default).
 
 #include "editions/company_files.h"
@@ -88,6 +88,7 @@ struct BenchData {
     QString database;
     QString donnees;
     int runs = 0;
+    int staged = 0; // staged copies made, over every turn
     double longestGapMs = 0;
 };
 
@@ -254,12 +255,11 @@ void BM_CopieTable(benchmark::State &state)
     try {
         auto &ws = dao::DBEngine().Workspaces(0);
         auto src = ws.OpenDatabase(data->database, runtime::Variant(false), runtime::Variant(true));
-        int serial = 0;
         for (auto _ : state) {
             state.PauseTiming();
             // A fresh staged copy of the template, as the window's run stages one.
             const QString staged =
-                data->dir.filePath(QStringLiteral("staged-%1.mdb").arg(++serial));
+                data->dir.filePath(QStringLiteral("staged-%1.mdb").arg(++data->staged));
             if (!QFile::copy(data->programme + QStringLiteral("BaseQOR/Tecmo.mdb"), staged))
                 throw std::runtime_error("the template cannot be staged");
             auto dst = ws.OpenDatabase(staged);
@@ -328,11 +328,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The two in turns, so that the load of the machine weighs on both sides alike; the
+    // reporter adds up the turns of each name.
     const auto tune = [](benchmark::internal::Benchmark *b) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
     };
-    tune(benchmark::RegisterBenchmark("window_run", BM_WindowRun));
-    tune(benchmark::RegisterBenchmark("copie_table", BM_CopieTable));
+    for (int turn = 0; turn < 3; ++turn) {
+        tune(benchmark::RegisterBenchmark("window_run", BM_WindowRun));
+        tune(benchmark::RegisterBenchmark("copie_table", BM_CopieTable));
+    }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

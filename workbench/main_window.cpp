@@ -73,7 +73,7 @@ FrmMenu::FrmMenu(QString ligneCommande)
     dessine();
     peinture_.setSingleShot(true);
     peinture_.setInterval(IntervallePeinture);
-    connect(&peinture_, &QTimer::timeout, this, [this] { peint(true); });
+    connect(&peinture_, &QTimer::timeout, this, [this] { peint(/*finDeRun=*/true); });
 }
 
 FrmMenu::~FrmMenu()

@@ -16,7 +16,6 @@
 #include "workbench/instance_lock.h"
 
 #include <QString>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -192,8 +191,9 @@ private:
     void disposeGrille();
     void etapeValide(qint16 step) const;
     void cede();
-    /// Lets the grid and the bar paint, repainting the counts written meanwhile, or not.
-    void peint(bool permis);
+    /// Lets the count cells written meanwhile and the bar, when it has moved, paint at the next
+    /// turn of the event loop; `finDeRun`: the run has stopped yielding, the bar stays enabled.
+    void peint(bool finDeRun);
 
     // Buttons and options (validation_button.cpp).
     void Bouton_Click(int index);
@@ -255,9 +255,9 @@ private:
     static constexpr int IntervalleCession = 10;  // ms between two yields
     static constexpr int IntervallePeinture = 40; // ms between two paints
     QTimer peinture_; // paints once the run has stopped yielding
-    QElapsedTimer derniereCession_;
-    QElapsedTimer dernierePeinture_;
-    bool grilleModifiee_ = false; // a count written without repainting its cell
+    qint64 derniereCession_ = -1; // ms of the coarse clock; -1 before the first yield
+    qint64 dernierePeinture_ = -1;
+    qint32 barrePeinte_ = -1; // the bar's value when it was last allowed to paint
     std::unique_ptr<DialogueOuverture> comDlg_;
     // The dialog keeps its file name, filter and title from one search to the next.
     ParametresRecherche reglagesComDlg_;

@@ -138,8 +138,9 @@ void ouvreCopieSource(framework::RunState &state, const ValeursValidees &valeurs
         if (e.Code == state.CodeOrigine && !e.Base.isEmpty())
             base = e.Base;
     framework::FermeBase(state.BaseSource);
-    files::FileCopy(files::WithSlash(valeurs.DossierOrigine) + base,
-                    state.RepTravailQor + CopieOrigine);
+    // Only this run reads the copy, and the staging folder is emptied after it.
+    files::FileCopyScratch(files::WithSlash(valeurs.DossierOrigine) + base,
+                           state.RepTravailQor + CopieOrigine);
     state.BaseSource = OuvreBaseEnLecture(state.RepTravailQor + CopieOrigine);
 }
 

@@ -23,6 +23,7 @@
 #include <QStyledItemDelegate>
 
 #include <cmath>
+#include <ctime>
 
 namespace workbench
 {
@@ -144,6 +145,18 @@ void GrilleEtapes::SetCol(int col)
                                       QItemSelectionModel::NoUpdate);
 }
 
+void GrilleEtapes::PlaceCurseur(int row, int col)
+{
+    // Called at every record of a run: the current cell is read once when already in place.
+    const QModelIndex courant = currentIndex();
+    if (courant.row() == row && courant.column() == col)
+        return;
+    if (courant.row() != row)
+        SetRow(row);
+    if (Col() != col)
+        SetCol(col);
+}
+
 int GrilleEtapes::TopRow() const
 {
     return verticalScrollBar()->value();
@@ -187,7 +200,24 @@ void GrilleEtapes::SetCompteDiffere(int row, int col, qint32 count)
 {
     if (compteDiffere_ && (compteDiffere_->row != row || compteDiffere_->col != col))
         ecritCompteDiffere();
+    // A run's next step: its last count of the step before shows at the next turn.
+    if (aRepeindre_ && (aRepeindre_->row != row || aRepeindre_->col != col))
+        repeins(*aRepeindre_);
     compteDiffere_ = CompteDiffere{row, col, count};
+    aRepeindre_ = Cellule{row, col};
+}
+
+void GrilleEtapes::RepeintComptes()
+{
+    if (aRepeindre_)
+        repeins(*aRepeindre_);
+    aRepeindre_.reset();
+}
+
+void GrilleEtapes::repeins(Cellule c)
+{
+    if (c.row >= 0 && c.row < rowCount() && c.col >= 0 && c.col < columnCount())
+        viewport()->update(visualRect(model()->index(c.row, c.col)));
 }
 
 void GrilleEtapes::ecritCompteDiffere() const
@@ -225,6 +255,7 @@ void GrilleEtapes::SetImage(int row, const QString &nom)
 void GrilleEtapes::SetRows(int rows)
 {
     compteDiffere_.reset(); // its cell goes with the old rows
+    aRepeindre_.reset();
     setRowCount(0);
     setRowCount(rows);
 }
@@ -364,43 +395,55 @@ void FrmMenu::NbConvertis(qint16 NumEtape, qint32 n)
 {
     etapeValide(NumEtape);
     grid_->SetVerrou(true);
-    if (grid_->Row() != NumEtape - 1)
-        grid_->SetRow(NumEtape - 1);
     // Called for every record: the cell gets its text when the grid is next read or painted.
     grid_->SetCompteDiffere(NumEtape - 1, ColConvertis, n);
-    grilleModifiee_ = true;
-    if (grid_->Col() != ColParking)
-        grid_->SetCol(ColParking);
+    grid_->PlaceCurseur(NumEtape - 1, ColParking);
     state_.TabEtapes[size_t(NumEtape)].NbConv = n;
     grid_->SetVerrou(false);
     cede();
 }
 
-void FrmMenu::peint(bool permis)
+void FrmMenu::peint(bool finDeRun)
 {
-    grid_->viewport()->setUpdatesEnabled(permis);
-    progressBar_->setUpdatesEnabled(permis);
-    if (permis && grilleModifiee_) {
-        grilleModifiee_ = false;
-        grid_->viewport()->update();
+    // Only the count cells written meanwhile repaint: the rest of the grid has not changed.
+    grid_->RepeintComptes();
+    // The bar repaints whole once allowed, so during a run only when it has moved.
+    if (finDeRun || progressBar_->value() != barrePeinte_) {
+        barrePeinte_ = progressBar_->value();
+        progressBar_->setUpdatesEnabled(true);
     }
 }
+
+namespace
+{
+
+/// Milliseconds of the coarse monotonic clock. Read at every record of a run, it costs a fifth
+/// of the precise clock; its grain of a few milliseconds is finer than the pacing needs.
+qint64 horloge()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+} // namespace
 
 void FrmMenu::cede()
 {
     // Events are served every few milliseconds, not after every record: the stop question still
     // answers at once, and a run no longer spends its time in the event loop.
-    if (derniereCession_.isValid() && derniereCession_.elapsed() < IntervalleCession)
+    const qint64 maintenant = horloge();
+    if (derniereCession_ >= 0 && maintenant - derniereCession_ < IntervalleCession)
         return;
-    derniereCession_.restart();
+    derniereCession_ = maintenant;
     // The grid and the bar paint only here, at most every IntervallePeinture: the bar's
     // setValue would otherwise repaint at once at every percent.
-    if (!dernierePeinture_.isValid() || dernierePeinture_.elapsed() >= IntervallePeinture) {
-        dernierePeinture_.restart();
-        peint(true);
+    if (dernierePeinture_ < 0 || maintenant - dernierePeinture_ >= IntervallePeinture) {
+        dernierePeinture_ = maintenant;
+        peint(/*finDeRun=*/false);
     }
     forms::DoEvents();
-    peint(false);
+    progressBar_->setUpdatesEnabled(false);
     // Once the run stops yielding, the window paints again by itself.
     peinture_.start();
 }

@@ -50,6 +50,8 @@ public:
     /// Moves the current cell without selecting or scrolling anything.
     void SetRow(int row);
     void SetCol(int col);
+    /// SetRow then SetCol, each only when the cursor is elsewhere.
+    void PlaceCurseur(int row, int col);
     /// The first visible row.
     int TopRow() const;
     void SetTopRow(int row);
@@ -58,8 +60,12 @@ public:
     void SetTextMatrix(int row, int col, const QString &text);
     /// A count written at every record of a run: kept aside and put into its cell as
     /// TexteCompte only when the grid's texts are next read or written, or before it paints,
-    /// so that a record costs no text. The view is not told: the caller repaints.
+    /// so that a record costs no text. The view is not told: the caller repaints, through
+    /// RepeintComptes.
     void SetCompteDiffere(int row, int col, qint32 count);
+    /// Repaints, at the next turn of the event loop, the cells of the counts written by
+    /// SetCompteDiffere since the last call, and only those.
+    void RepeintComptes();
     /// The name of the status picture of a row ("COMPLET", "PARTIEL", "AUCUN"; "" for none).
     QString Image(int row) const;
     /// Shows the picture of that name in the row's picture column; "" removes it.
@@ -102,6 +108,14 @@ private:
         qint32 count;
     };
     mutable std::optional<CompteDiffere> compteDiffere_;
+    struct Cellule {
+        int row;
+        int col;
+    };
+    /// Marks the cell for repainting.
+    void repeins(Cellule c);
+    // The cell of the counts written since RepeintComptes, still shown with an older count.
+    std::optional<Cellule> aRepeindre_;
 
     bool verrou_ = false;
     int ligneCliquee_ = 0;

@@ -332,7 +332,9 @@ public:
     Field &Fields(const QString &name) { return Fields()(name); }
     Field &Fields(int index) { return Fields()[index]; }
     Field &Fields(const Variant &nameOrIndex) { return Fields()(nameOrIndex); }
-    Field &Fields(const char *name) { return Fields()(QString::fromUtf8(name)); }
+    /// A literal name is made into a string for this call only: it takes the collection's
+    /// path that does not remember the string.
+    Field &Fields(const char *name) { return Fields()(name); }
 
     /// Closes it, discarding a pending new or edited record; closing twice does nothing.
     void Close();

@@ -122,17 +122,18 @@ std::optional<mode_t> permissionsOf(const QString &path)
 // Copies `from` into `final`, written aside and renamed over it once whole and on the disk, so
 // that a failed copy leaves the old file as it was and no part of the new one; the new file
 // takes `permissions` when given. A folder that takes no new file but whose file may be written
-// has it written in place. Errors name the caller's `source` and `destination`.
+// has it written in place, and so has a `scratch` copy, which is not forced to the disk either.
+// Errors name the caller's `source` and `destination`.
 void copyFile(const QString &from, const QString &final, const QString &source,
-              const QString &destination, std::optional<mode_t> permissions)
+              const QString &destination, std::optional<mode_t> permissions, bool scratch)
 {
     Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         runtime::Raise(err::PermissionDenied, source);
 
     QString aside;
-    Descriptor out(createAside(final, aside));
-    const bool inPlace = out.get() < 0 && errno == EACCES;
+    Descriptor out(scratch ? -1 : createAside(final, aside));
+    const bool inPlace = scratch || (out.get() < 0 && errno == EACCES);
     if (out.get() < 0 && !inPlace)
         runtime::Raise(detail::WriteErrorNumber(errno, err::PathFileAccess), destination);
     if (inPlace) {
@@ -171,7 +172,8 @@ void copyFile(const QString &from, const QString &final, const QString &source,
     }
     // A disk that fills up may say so only when the data reaches it; a file that cannot be synced
     // (a device) has nothing more to say.
-    if (::fsync(out.get()) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+    if (!scratch && ::fsync(out.get()) != 0 && errno != EINVAL && errno != EROFS &&
+        errno != ENOTSUP)
         fail(errno);
     if (!detail::CloseFile(out.release()))
         fail(errno);
@@ -212,7 +214,17 @@ bool CloseFile(int fd)
 
 } // namespace detail
 
-void FileCopy(const QString &source, const QString &destination)
+namespace
+{
+
+/// A copy's two ends once checked: the source file as found and the file to write.
+struct CopyEnds {
+    QString from;
+    QString final;
+    bool replaces;
+};
+
+CopyEnds checkCopy(const QString &source, const QString &destination)
 {
     const QFileInfo from(ResolveNoCase(source));
     if (!from.exists())
@@ -227,8 +239,22 @@ void FileCopy(const QString &source, const QString &destination)
         runtime::Raise(err::PathFileAccess, destination);
     // A link is followed: the file it names is replaced.
     const QString final = to.isSymLink() && to.exists() ? to.canonicalFilePath() : target;
-    copyFile(from.filePath(), final, source, destination,
-             to.exists() ? permissionsOf(final) : std::nullopt);
+    return {from.filePath(), final, to.exists()};
+}
+
+} // namespace
+
+void FileCopy(const QString &source, const QString &destination)
+{
+    const CopyEnds ends = checkCopy(source, destination);
+    copyFile(ends.from, ends.final, source, destination,
+             ends.replaces ? permissionsOf(ends.final) : std::nullopt, false);
+}
+
+void FileCopyScratch(const QString &source, const QString &destination)
+{
+    const CopyEnds ends = checkCopy(source, destination);
+    copyFile(ends.from, ends.final, source, destination, std::nullopt, true);
 }
 
 void Name(const QString &oldPath, const QString &newPath)
@@ -258,7 +284,7 @@ void Name(const QString &oldPath, const QString &newPath)
     const int error = errno;
     if (error == EXDEV && from.isFile() && !from.isSymLink()) {
         // Another disk: the file is copied there, then removed here.
-        copyFile(from.filePath(), target, oldPath, newPath, permissionsOf(from.filePath()));
+        copyFile(from.filePath(), target, oldPath, newPath, permissionsOf(from.filePath()), false);
         if (!QFile::remove(from.filePath())) {
             QFile::remove(target);
             runtime::Raise(err::PathFileAccess, oldPath);

@@ -28,6 +28,10 @@ inline constexpr int PathNotFound = 76;
 /// folder is missing, 75 when either is a folder or the destination cannot be replaced, 61 when
 /// the disk is full.
 void FileCopy(const QString &source, const QString &destination);
+/// FileCopy for a scratch copy, which nothing keeps beyond the run that reads it: the same
+/// checks and errors, but written in place and not forced to disk (tens of milliseconds for a
+/// large file), since a power loss only loses a copy that the next run makes again.
+void FileCopyScratch(const QString &source, const QString &destination);
 
 /// Renames or moves a file or folder, as the Name ... As statement does; a file goes to another
 /// disk as a copy. Raises 53 when the old path is missing, 58 when the new one exists, 76 when

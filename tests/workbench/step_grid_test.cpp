@@ -14,6 +14,10 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -155,6 +159,79 @@ TEST(StepGrid, ARunPaintsItsCountsOnceItStopsYielding)
     menu.NbConvertis(7, 13);
     menu.ReconstruitGrille();
     EXPECT_EQ(menu.Grid().TextMatrix(6, ColConvertis), QString());
+}
+
+/// Notes the text of each cell of its column as it is painted.
+class TextesPeints final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        peints[index.row()] = index.data().toString();
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    mutable std::map<int, QString> peints; // by row
+};
+
+/// Notes the value of a progress bar at each of its paints.
+class ValeursPeintes final : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            valeurs.push_back(static_cast<QProgressBar *>(watched)->value());
+        return false;
+    }
+    std::vector<int> valeurs;
+};
+
+TEST(StepGrid, ARunShowsItsCountsAsItGoesAndTheLastOnesOnceItStopsYielding)
+{
+    MenuScene scene;
+    FrmMenu &menu = scene.Open();
+    workbench::GrilleEtapes &grid = menu.Grid();
+    auto *textes = new TextesPeints(&grid);
+    grid.setItemDelegateForColumn(ColConvertis, textes);
+    ValeursPeintes barre;
+    menu.ProgressBar().installEventFilter(&barre);
+    ProcessEvents();
+    textes->peints.clear();
+    barre.valeurs.clear();
+
+    // A step's records, for a while, as a copy reports them.
+    const auto etape = [&menu](qint16 step, qint32 fin) {
+        QElapsedTimer run;
+        run.start();
+        for (qint32 n = 1; n <= fin || run.elapsed() < 100; ++n) {
+            menu.NbConvertis(step, std::min(n, fin));
+            menu.SetProgress(std::min(n, fin), fin);
+        }
+    };
+    etape(7, 3000);
+    // The window repaints while the run goes on.
+    EXPECT_EQ(textes->peints.count(6), 1u);
+    EXPECT_FALSE(barre.valeurs.empty());
+
+    // Each step's last count comes just before the next step, or the run's end, without a paint.
+    menu.NbConvertis(7, 3001);
+    menu.SetProgress(3001, 6000);
+    etape(8, 41);
+    menu.NbConvertis(8, 42);
+    menu.SetProgress(42, 168);
+
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 150)
+        ProcessEvents();
+    EXPECT_EQ(textes->peints[6], QStringLiteral("3001  "));
+    EXPECT_EQ(textes->peints[7], QStringLiteral("42  "));
+    ASSERT_FALSE(barre.valeurs.empty());
+    EXPECT_EQ(barre.valeurs.back(), 25);
+    EXPECT_EQ(grid.TextMatrix(6, ColConvertis), QStringLiteral("3001  "));
+    EXPECT_EQ(grid.TextMatrix(7, ColConvertis), QStringLiteral("42  "));
 }
 
 TEST(StepGrid, PrepareBlanksOrZeroesTheCountsAndRebuildsWhenAsked)

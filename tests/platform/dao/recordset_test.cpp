@@ -286,10 +286,15 @@ TEST_F(RecordsetTest, FieldsAreFoundByNameWithoutRegardToCase)
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(table->Fields().Contains(name), c.ordinal >= 0);
-        if (c.ordinal >= 0)
+        if (c.ordinal >= 0) {
             EXPECT_EQ(table->Fields(name).Name(), table->Fields(c.ordinal).Name());
-        else
+            // A name written in the program's text answers alike, as often as it is asked.
+            for (int again = 0; again < 3; ++again)
+                EXPECT_EQ(table->Fields(c.name).Name(), table->Fields(c.ordinal).Name());
+        } else {
             EXPECT_EQ(errorOf([&] { table->Fields(name); }), 3265);
+            EXPECT_EQ(errorOf([&] { table->Fields(c.name); }), 3265);
+        }
     }
     EXPECT_EQ(dynaset->Fields("num").Value().asString(), "T1");
     EXPECT_EQ(dynaset->Fields("qtÉ").Value().asDouble(), 2.5);

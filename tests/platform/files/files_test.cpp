@@ -63,6 +63,18 @@ TEST_F(FilesTest, FileCopyReplacesTheDestinationAndFindsItWithoutRegardToCase)
     EXPECT_EQ(entries(), QStringList({"Qor", "STE.DAT", "Ste.src", "Tecmo.mdb"}));
 }
 
+TEST_F(FilesTest, AScratchCopyReplacesTheDestinationAndFindsItWithoutRegardToCase)
+{
+    write("Fortem.mdb", "company base");
+    mkdir("QOR");
+    write("QOR/ORIGINE.MDB", "an older run's copy, longer than the new one");
+
+    FileCopyScratch(temp.file("FORTEM.MDB"), temp.file("Qor/Origine.mdb"));
+
+    EXPECT_EQ(read("QOR/ORIGINE.MDB"), "company base");
+    EXPECT_EQ(entries("QOR"), QStringList({"ORIGINE.MDB"}));
+}
+
 TEST_F(FilesTest, NameRenamesFilesAndFoldersAndChangesTheCaseOfAName)
 {
     write("ste.ini", "ini");
@@ -218,6 +230,12 @@ TEST_F(FilesTest, RaisesTheLanguagesErrorNumbers)
         {"copy into a missing folder",
          [](auto &t) { FileCopy(t.file("Ste.dat"), t.file("No/Ste.dat")); }, 76},
         {"copy onto a folder", [](auto &t) { FileCopy(t.file("Ste.dat"), t.file("Full")); }, 75},
+        {"scratch copy of a missing file",
+         [](auto &t) { FileCopyScratch(t.file("No.mdb"), t.file("x")); }, 53},
+        {"scratch copy into a missing folder",
+         [](auto &t) { FileCopyScratch(t.file("Ste.dat"), t.file("No/Ste.dat")); }, 76},
+        {"scratch copy onto a folder",
+         [](auto &t) { FileCopyScratch(t.file("Ste.dat"), t.file("Full")); }, 75},
         {"rename of a missing file", [](auto &t) { Name(t.file("No.mdb"), t.file("x")); }, 53},
         {"rename onto a file", [](auto &t) { Name(t.file("Ste.dat"), t.file("DATE.MDB")); }, 58},
         {"rename into a missing folder",

@@ -35,6 +35,25 @@ protected:
         DBEngine().SetCommitInterval(500);
     }
 
+    /// Three records in a log beside the file, committed by a writer that then died; the file
+    /// made read-only when asked.
+    void leaveADeadWritersLog(bool readOnlyFile)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        open()->Execute("DELETE FROM Client");
+        const int signalled = inChild([&] {
+            auto db = DBEngine().Workspaces(0).OpenDatabase(path);
+            addCodes(*db, "Client", {"A", "B", "C"});
+            DBEngine().Idle(dbFreeLocks);
+            kill(getpid(), SIGKILL);
+            return 0;
+        });
+        ASSERT_EQ(signalled, -SIGKILL);
+        ASSERT_TRUE(QFile::exists(path + "-wal"));
+        if (readOnlyFile)
+            QFile::setPermissions(path, QFile::ReadOwner);
+    }
+
     int count(const QString &file)
     {
         auto db = DBEngine().Workspaces(0).OpenDatabase(file, Variant(), Variant(true));
@@ -302,19 +321,7 @@ TEST_F(DurabilityTest, ALogLeftByADeadWriterIsAppliedOrTheFileCountsAsInUse)
 {
     for (const bool readOnlyFile : {false, true}) {
         SCOPED_TRACE(readOnlyFile ? "read-only file" : "writable file");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        open()->Execute("DELETE FROM Client");
-        const int signalled = inChild([&] {
-            auto db = DBEngine().Workspaces(0).OpenDatabase(path);
-            addCodes(*db, "Client", {"A", "B", "C"});
-            DBEngine().Idle(dbFreeLocks);
-            kill(getpid(), SIGKILL);
-            return 0;
-        });
-        ASSERT_EQ(signalled, -SIGKILL);
-        ASSERT_TRUE(QFile::exists(path + "-wal"));
-        if (readOnlyFile)
-            QFile::setPermissions(path, QFile::ReadOwner);
+        ASSERT_NO_FATAL_FAILURE(leaveADeadWritersLog(readOnlyFile));
         const QString ldb = LockFilePath(path);
         EXPECT_FALSE(LockFileInUse(ldb));
         EXPECT_EQ(DatabaseInUse(ldb), readOnlyFile);
@@ -379,19 +386,7 @@ TEST_F(DurabilityTest, TheIntegrityCheckTakesALogLeftByADeadWriterAsAnOpenDoes)
 {
     for (const bool readOnlyFile : {false, true}) {
         SCOPED_TRACE(readOnlyFile ? "read-only file" : "writable file");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        open()->Execute("DELETE FROM Client");
-        const int signalled = inChild([&] {
-            auto db = DBEngine().Workspaces(0).OpenDatabase(path);
-            addCodes(*db, "Client", {"A", "B", "C"});
-            DBEngine().Idle(dbFreeLocks);
-            kill(getpid(), SIGKILL);
-            return 0;
-        });
-        ASSERT_EQ(signalled, -SIGKILL);
-        ASSERT_TRUE(QFile::exists(path + "-wal"));
-        if (readOnlyFile)
-            QFile::setPermissions(path, QFile::ReadOwner);
+        ASSERT_NO_FATAL_FAILURE(leaveADeadWritersLog(readOnlyFile));
         const QByteArray before = bytes(path);
 
         EXPECT_TRUE(DatabaseIsWhole(path));

@@ -649,8 +649,11 @@ void Store::lockFileAcquire()
         }
         ::close(fd);
         // Every open process holds its place in the lock file, so that the file counts as in
-        // use: without one, nothing is opened.
-        if (WaitsInterrupted() || waited.elapsed() >= DBEngine().ReadLockWait())
+        // use: without one, nothing is opened. Another opening holds the file to itself for a
+        // moment, which even a program that waits for no lock waits out.
+        constexpr int MomentMs = 1000;
+        if (WaitsInterrupted() ||
+            waited.elapsed() >= std::max(DBEngine().ReadLockWait(), MomentMs))
             raise(3051, path_);
         QThread::msleep(std::min(1 + attempt, 20));
     }

@@ -33,10 +33,9 @@ QString quoteId(const QString &name);
 /// Raises the engine's error for a failed SQLite call on `db`: its extended code `rc` and
 /// message, naming `path` where the error names a file.
 [[noreturn]] void raiseSqlite(sqlite3 *db, int rc, const QString &path);
-/// Applies the write-ahead log left beside a database (by a writer that died, or by writers
-/// that closed at the same moment), leaving the file in rollback-journal mode; true when no log
-/// is left. `logMode`: the file may still be in WAL mode though its log is gone.
-bool applyLeftLog(const QString &path, bool logMode = false);
+/// Applies the write-ahead log left beside a database by a process that is gone, leaving the
+/// file in rollback-journal mode; true when no log is left.
+bool applyLeftLog(const QString &path);
 /// True for the engine's catalog tables and SQLite's own, which statements may not name.
 bool isEngineTable(const QString &name);
 

@@ -128,10 +128,10 @@ void raiseSqlite(sqlite3 *db, int rc, const QString &path)
     }
 }
 
-bool applyLeftLog(const QString &path, bool logMode)
+bool applyLeftLog(const QString &path)
 {
     const QString log = path + QStringLiteral("-wal");
-    if (!logMode && !QFileInfo::exists(log))
+    if (!QFileInfo::exists(log))
         return true;
     sqlite3 *db = nullptr;
     const QByteArray native = QFile::encodeName(path);

@@ -459,7 +459,8 @@ bool LockFileInUse(const QString &ldbPath);
 /// open, or a writer that died left a log that cannot be applied (a read-only file or folder).
 /// A dead writer's log that can be applied is applied first.
 bool DatabaseInUse(const QString &ldbPath);
-/// SQLite's own check of every page of a database file (its quick check), the file opened for
+/// SQLite's own check of every table's and index's pages and of the free pages of a database file
+/// (its quick check, table by table on several connections at once), the file opened for
 /// reading as any reader opens it (a log that a writer that died left is applied first, or read
 /// through where it cannot be): true when the file is whole. A damaged page can read as a
 /// shorter one without any error, so that only this check tells that records are missing.

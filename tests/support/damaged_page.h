@@ -96,4 +96,50 @@ inline int DamageTablePage(const QString &database, const QString &table)
     return file.write(damaged) == pageSize ? pageNumber : 0;
 }
 
+/// The b-tree pages of `database` that a dbstat query gives (its first column), in its order.
+inline std::vector<int> PagesOf(const QString &database, const char *query)
+{
+    std::vector<int> pages;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, query, -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            pages.push_back(sqlite3_column_int(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return pages;
+}
+
+/// The first trunk page of the list of free pages of the closed file `database`, 0 when the list
+/// is empty.
+inline int FreeListTrunk(const QString &database)
+{
+    QFile file(database);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(40);
+    if (header.size() < 40)
+        return 0;
+    return (quint8(header.at(32)) << 24) | (quint8(header.at(33)) << 16) |
+           (quint8(header.at(34)) << 8) | quint8(header.at(35));
+}
+
+/// Overwrites page `pageNumber` of the closed file `database` with garbage, all of it.
+inline bool OverwritePage(const QString &database, int pageNumber, int pageSize = 4096)
+{
+    QFile file(database);
+    if (pageNumber < 1 || !file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray garbage(pageSize, '\0');
+    quint32 x = 19700101;
+    for (int i = 0; i < pageSize; ++i) {
+        x = x * 1103515245u + 12345u;
+        garbage[i] = char(x >> 16);
+    }
+    return file.seek(qint64(pageNumber - 1) * pageSize) && file.write(garbage) == pageSize;
+}
+
 } // namespace testing_support

@@ -382,6 +382,66 @@ TEST_F(DurabilityTest, TheIntegrityCheckFindsAPageThatReadsShorterWithoutAnError
     EXPECT_EQ(errorOf([&] { DatabaseIsWhole(folder.file("Absent.mdb")); }), 3024);
 }
 
+TEST_F(DurabilityTest, TheIntegrityCheckFindsGarbageInAnyTableInAnIndexOrAmongTheFreePages)
+{
+    {
+        auto db = open();
+        for (int t = 1; t <= 6; ++t) {
+            const QString name = QStringLiteral("Table%1").arg(t);
+            createTable(*db, name, {{"Code", dbText, 8, true}, {"Libelle", dbText, 255}},
+                        {{"Code", "Code", true, true}});
+            QStringList codes;
+            for (int i = 0; i < 400; ++i)
+                codes << QStringLiteral("%1C%2").arg(t).arg(i, 4, 10, QLatin1Char('0'));
+            addCodes(*db, name, codes);
+        }
+        // An emptied table leaves its pages free.
+        QStringList codes;
+        for (int i = 0; i < 400; ++i)
+            codes << QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0'));
+        addCodes(*db, "Client", codes);
+        db->Execute("DELETE FROM Client");
+    }
+    EXPECT_TRUE(DatabaseIsWhole(path));
+
+    using testing_support::PagesOf;
+    struct Case {
+        const char *what;
+        std::function<int(const QString &)> page;
+    };
+    const auto first = [](const std::vector<int> &pages) { return pages.empty() ? 0 : pages[0]; };
+    const Case cases[] = {
+        {"a leaf of the last table",
+         [&](const QString &f) {
+             return first(PagesOf(f, "SELECT pageno FROM dbstat WHERE name = 'Table6' AND "
+                                     "pagetype = 'leaf' ORDER BY path DESC"));
+         }},
+        {"a table's inner page",
+         [&](const QString &f) {
+             return first(PagesOf(f, "SELECT pageno FROM dbstat WHERE name = 'Table3' AND "
+                                     "pagetype = 'internal'"));
+         }},
+        {"a leaf of an index",
+         [&](const QString &f) {
+             return first(PagesOf(f, "SELECT pageno FROM dbstat WHERE name IN (SELECT name FROM "
+                                     "sqlite_schema WHERE type = 'index' AND tbl_name = "
+                                     "'Table4') AND pagetype = 'leaf' ORDER BY path DESC"));
+         }},
+        {"the list of free pages",
+         [](const QString &f) { return testing_support::FreeListTrunk(f); }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString damaged = folder.file(QStringLiteral("Abime%1.mdb").arg(++n));
+        ASSERT_TRUE(QFile::copy(path, damaged));
+        const int page = c.page(damaged);
+        ASSERT_GT(page, 0);
+        ASSERT_TRUE(testing_support::OverwritePage(damaged, page));
+        EXPECT_FALSE(DatabaseIsWhole(damaged));
+    }
+}
+
 TEST_F(DurabilityTest, TheIntegrityCheckTakesALogLeftByADeadWriterAsAnOpenDoes)
 {
     for (const bool readOnlyFile : {false, true}) {

@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <cmath>
 
@@ -170,6 +172,12 @@ void FrmMenu::dessine()
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
+    // A plain bar: the default style's shaded one costs ten times as much at each of a run's
+    // repaints.
+    if (QStyle *simple = QStyleFactory::create(QStringLiteral("Windows"))) {
+        simple->setParent(progressBar_);
+        progressBar_->setStyle(simple);
+    }
 
     // The buttons, under the options; Valider comes first in the tab order.
     bouton_.Add(1).SetCaption(QStringLiteral("&Valider;F2"));

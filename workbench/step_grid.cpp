@@ -388,7 +388,10 @@ void FrmMenu::SetProgress(qint32 Valeur, qint32 Total)
     // The bar is always read as a percentage, whoever set its range before.
     if (progressBar_->minimum() != 0 || progressBar_->maximum() != 100)
         progressBar_->setRange(0, 100);
-    progressBar_->setValue(Pourcentage(Valeur, Total));
+    // Called for every record: the bar is left alone while its percentage stays the same.
+    const qint32 pourcent = Pourcentage(Valeur, Total);
+    if (progressBar_->value() != pourcent)
+        progressBar_->setValue(pourcent);
 }
 
 void FrmMenu::NbConvertis(qint16 NumEtape, qint32 n)

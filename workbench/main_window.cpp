@@ -172,6 +172,8 @@ void FrmMenu::dessine()
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
+    connect(progressBar_, &QProgressBar::valueChanged, this, [this](int v) { barreMontre_ = v; });
+    barreMontre_ = progressBar_->value();
     // A plain bar: the default style's shaded one costs ten times as much at each of a run's
     // repaints.
     if (QStyle *simple = QStyleFactory::create(QStringLiteral("Windows"))) {

@@ -258,6 +258,7 @@ private:
     qint64 derniereCession_ = -1; // ms of the coarse clock; -1 before the first yield
     qint64 dernierePeinture_ = -1;
     qint32 barrePeinte_ = -1; // the bar's value when it was last allowed to paint
+    qint32 barreMontre_ = -1; // the bar's value, followed without asking the bar at each record
     std::unique_ptr<DialogueOuverture> comDlg_;
     // The dialog keeps its file name, filter and title from one search to the next.
     ParametresRecherche reglagesComDlg_;

@@ -81,16 +81,16 @@ QString TexteLibelle(const QString &libelle)
     return QStringLiteral("  ") + libelle;
 }
 
-qint32 Pourcentage(qint64 value, qint64 total)
+namespace detail
 {
-    if (total == 0)
-        return 0;
+
+qint32 PourcentageLarge(qint64 value, qint64 total)
+{
     const double p = std::floor(double(value) * 100.0 / double(total));
-    if (p > 100)
-        return 100;
-    // A bar cannot go below empty.
-    return p < 0 ? 0 : qint32(p);
+    return p > 100 ? 100 : p < 0 ? 0 : qint32(p);
 }
+
+} // namespace detail
 
 // ---- The grid control
 
@@ -120,7 +120,10 @@ GrilleEtapes::GrilleEtapes(QWidget *parent, const QString &name)
     setFocusPolicy(Qt::StrongFocus);
     setItemDelegateForColumn(ColImage, new DelegueImage(this));
     setSurbrillance(false);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelChange(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        curseurPlace_.reset();
+        SelChange();
+    });
 }
 
 int GrilleEtapes::Row() const
@@ -145,16 +148,16 @@ void GrilleEtapes::SetCol(int col)
                                       QItemSelectionModel::NoUpdate);
 }
 
-void GrilleEtapes::PlaceCurseur(int row, int col)
+void GrilleEtapes::placeCurseur(int row, int col)
 {
-    // Called at every record of a run: the current cell is read once when already in place.
     const QModelIndex courant = currentIndex();
-    if (courant.row() == row && courant.column() == col)
-        return;
     if (courant.row() != row)
         SetRow(row);
     if (Col() != col)
         SetCol(col);
+    const QModelIndex place = currentIndex();
+    if (place.row() == row && place.column() == col)
+        curseurPlace_ = Cellule{row, col};
 }
 
 int GrilleEtapes::TopRow() const
@@ -196,7 +199,7 @@ void GrilleEtapes::SetTextMatrix(int row, int col, const QString &text)
         it->setText(text);
 }
 
-void GrilleEtapes::SetCompteDiffere(int row, int col, qint32 count)
+void GrilleEtapes::setCompteDiffere(int row, int col, qint32 count)
 {
     if (compteDiffere_ && (compteDiffere_->row != row || compteDiffere_->col != col))
         ecritCompteDiffere();
@@ -256,6 +259,7 @@ void GrilleEtapes::SetRows(int rows)
 {
     compteDiffere_.reset(); // its cell goes with the old rows
     aRepeindre_.reset();
+    curseurPlace_.reset();
     setRowCount(0);
     setRowCount(rows);
 }
@@ -385,36 +389,17 @@ void FrmMenu::etapeValide(qint16 step) const
 
 void FrmMenu::SetProgress(qint32 Valeur, qint32 Total)
 {
+    const qint32 pourcent = Pourcentage(Valeur, Total);
+    // Called for every record: the bar is left alone while its percentage stays the same, but
+    // for a table's first and last record.
+    if (pourcent == barreMontre_ && Valeur > 0 && Valeur < Total)
+        return;
     // The bar is always read as a percentage, whoever set its range before.
     if (progressBar_->minimum() != 0 || progressBar_->maximum() != 100)
         progressBar_->setRange(0, 100);
-    // Called for every record: the bar is left alone while its percentage stays the same.
-    const qint32 pourcent = Pourcentage(Valeur, Total);
     if (progressBar_->value() != pourcent)
         progressBar_->setValue(pourcent);
-}
-
-void FrmMenu::NbConvertis(qint16 NumEtape, qint32 n)
-{
-    etapeValide(NumEtape);
-    grid_->SetVerrou(true);
-    // Called for every record: the cell gets its text when the grid is next read or painted.
-    grid_->SetCompteDiffere(NumEtape - 1, ColConvertis, n);
-    grid_->PlaceCurseur(NumEtape - 1, ColParking);
-    state_.TabEtapes[size_t(NumEtape)].NbConv = n;
-    grid_->SetVerrou(false);
-    cede();
-}
-
-void FrmMenu::peint(bool finDeRun)
-{
-    // Only the count cells written meanwhile repaint: the rest of the grid has not changed.
-    grid_->RepeintComptes();
-    // The bar repaints whole once allowed, so during a run only when it has moved.
-    if (finDeRun || progressBar_->value() != barrePeinte_) {
-        barrePeinte_ = progressBar_->value();
-        progressBar_->setUpdatesEnabled(true);
-    }
+    barreMontre_ = pourcent;
 }
 
 namespace
@@ -430,6 +415,32 @@ qint64 horloge()
 }
 
 } // namespace
+
+void FrmMenu::NbConvertis(qint16 NumEtape, qint32 n)
+{
+    etapeValide(NumEtape);
+    grid_->SetVerrou(true);
+    // Called for every record: the cell gets its text when the grid is next read or painted.
+    grid_->SetCompteDiffere(NumEtape - 1, ColConvertis, n);
+    grid_->PlaceCurseur(NumEtape - 1, ColParking);
+    state_.TabEtapes[size_t(NumEtape)].NbConv = n;
+    grid_->SetVerrou(false);
+    // Most records end here, without a call: the window was served a moment ago.
+    if (derniereCession_ >= 0 && horloge() - derniereCession_ < IntervalleCession)
+        return;
+    cede();
+}
+
+void FrmMenu::peint(bool finDeRun)
+{
+    // Only the count cells written meanwhile repaint: the rest of the grid has not changed.
+    grid_->RepeintComptes();
+    // The bar repaints whole once allowed, so during a run only when it has moved.
+    if (finDeRun || progressBar_->value() != barrePeinte_) {
+        barrePeinte_ = progressBar_->value();
+        progressBar_->setUpdatesEnabled(true);
+    }
+}
 
 void FrmMenu::cede()
 {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTableWidget>
 
+#include <limits>
 #include <optional>
 
 namespace workbench
@@ -29,9 +30,28 @@ inline constexpr int LignesVisibles = 15;
 QString TexteCompte(qint32 n);
 /// A label as the grid writes it: two blanks and the label.
 QString TexteLibelle(const QString &libelle);
+namespace detail
+{
+/// Pourcentage of counts too large to be multiplied by 100.
+qint32 PourcentageLarge(qint64 value, qint64 total);
+} // namespace detail
+
 /// The percentage that the progress bar shows for `value` of `total`: 0 for a total of 0, the
-/// quotient rounded down, at most 100; computed wide, so that no count overflows.
-qint32 Pourcentage(qint64 value, qint64 total);
+/// quotient rounded down, at least 0 and at most 100; computed wide, so that no count overflows.
+inline qint32 Pourcentage(qint64 value, qint64 total)
+{
+    // In integers and inline: called at every record of a run.
+    if (total == 0)
+        return 0;
+    constexpr qint64 Borne = std::numeric_limits<qint64>::max() / 100;
+    if (value > Borne || value < -Borne || total < -Borne)
+        return detail::PourcentageLarge(value, total);
+    const qint64 centiemes = value * 100;
+    if (centiemes == 0 || (centiemes < 0) != (total < 0))
+        return 0;
+    const qint64 p = (centiemes < 0 ? -centiemes : centiemes) / (total < 0 ? -total : total);
+    return p > 100 ? 100 : qint32(p);
+}
 
 /// The grid control.
 class GrilleEtapes final : public QTableWidget, public forms::Control
@@ -51,7 +71,13 @@ public:
     void SetRow(int row);
     void SetCol(int col);
     /// SetRow then SetCol, each only when the cursor is elsewhere.
-    void PlaceCurseur(int row, int col);
+    void PlaceCurseur(int row, int col)
+    {
+        // At every record of a run: nothing to read once the cursor was parked there.
+        if (curseurPlace_ && curseurPlace_->row == row && curseurPlace_->col == col)
+            return;
+        placeCurseur(row, col);
+    }
     /// The first visible row.
     int TopRow() const;
     void SetTopRow(int row);
@@ -62,7 +88,16 @@ public:
     /// TexteCompte only when the grid's texts are next read or written, or before it paints,
     /// so that a record costs no text. The view is not told: the caller repaints, through
     /// RepeintComptes.
-    void SetCompteDiffere(int row, int col, qint32 count);
+    void SetCompteDiffere(int row, int col, qint32 count)
+    {
+        // At every record of a run, the cell of the record before.
+        if (compteDiffere_ && aRepeindre_ && compteDiffere_->row == row &&
+            compteDiffere_->col == col && aRepeindre_->row == row && aRepeindre_->col == col) {
+            compteDiffere_->count = count;
+            return;
+        }
+        setCompteDiffere(row, col, count);
+    }
     /// Repaints, at the next turn of the event loop, the cells of the counts written by
     /// SetCompteDiffere since the last call, and only those.
     void RepeintComptes();
@@ -96,6 +131,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void placeCurseur(int row, int col);
+    void setCompteDiffere(int row, int col, qint32 count);
     QTableWidgetItem *cellule(int row, int col);
     void setSurbrillance(bool on);
     /// Puts the count kept aside by SetCompteDiffere into its cell. Const because the count
@@ -116,6 +153,8 @@ private:
     void repeins(Cellule c);
     // The cell of the counts written since RepeintComptes, still shown with an older count.
     std::optional<Cellule> aRepeindre_;
+    // Where PlaceCurseur last parked the cursor, until the current cell changes.
+    std::optional<Cellule> curseurPlace_;
 
     bool verrou_ = false;
     int ligneCliquee_ = 0;

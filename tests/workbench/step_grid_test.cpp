@@ -75,7 +75,10 @@ TEST(StepGrid, SetProgressShowsARoundedDownPercentage)
                           {0, 9, 0},
                           {9, 9, 100},
                           {30000000, 60000000, 50},
-                          {-1, 3, 0}};
+                          {-1, 3, 0},
+                          {-1, -3, 33},
+                          {-6, -3, 100},
+                          {2, -3, 0}};
     MenuScene scene;
     FrmMenu &menu = scene.Open();
     for (const Case &c : cases) {
@@ -84,6 +87,12 @@ TEST(StepGrid, SetProgressShowsARoundedDownPercentage)
         EXPECT_EQ(menu.ProgressBar().value(), c.percent) << c.value << "/" << c.total;
         EXPECT_EQ(menu.ProgressBar().maximum(), 100);
     }
+    // A bar moved by anyone else in the middle of a table shows the table's percentage again
+    // at its next record.
+    menu.SetProgress(1, 3);
+    menu.ProgressBar().setValue(80);
+    menu.SetProgress(1, 3);
+    EXPECT_EQ(menu.ProgressBar().value(), 33);
 }
 
 TEST(StepGrid, NbConvertisWritesTheCountAndParksTheCursor)
@@ -104,6 +113,17 @@ TEST(StepGrid, NbConvertisWritesTheCountAndParksTheCursor)
     EXPECT_EQ(grid.TextMatrix(32, ColConvertis), QStringLiteral("-4  "));
     EXPECT_EQ(grid.Row(), 32);
     EXPECT_EQ(menu.State().TabEtapes[33].NbConv, -4);
+
+    // Wherever the cursor went meanwhile (a click, a rebuilt grid), the next count parks it again.
+    grid.SetRow(5);
+    menu.NbConvertis(33, -3);
+    EXPECT_EQ(grid.Row(), 32);
+    EXPECT_EQ(grid.Col(), ColParking);
+    menu.ReconstruitGrille();
+    menu.NbConvertis(33, -2);
+    EXPECT_EQ(grid.Row(), 32);
+    EXPECT_EQ(grid.Col(), ColParking);
+    EXPECT_EQ(grid.TextMatrix(32, ColConvertis), QStringLiteral("-2  "));
 
     for (const qint16 step : {0, 34, -1}) {
         try {

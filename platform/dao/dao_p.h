@@ -345,6 +345,9 @@ private:
     // Before a statement that ends or changes what the open walks read.
     void resetWalks();
     std::map<QString, std::shared_ptr<const TableSchema>> schemas_;
+    // The tables' stored names by their case-folded key, the first in the file's order, read
+    // once for the schema version that schemas_ holds.
+    std::optional<QHash<QString, QString>> tablesByKey_;
     qint64 schemaVersion_ = -1;
     // schemaVersion_ was read in the open transaction, and no statement of this connection
     // changed the schema since: no other process can change it before the transaction ends.

@@ -1158,6 +1158,7 @@ void Store::schemaChanged()
     versionRead_ = false;
     ++generation_;
     schemas_.clear();
+    tablesByKey_.reset();
     schemaVersion_ = -1;
     catalogChecked_ = false;
 }
@@ -1213,6 +1214,7 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
         const qint64 version = schemaVersion();
         if (version != schemaVersion_) {
             schemas_.clear();
+            tablesByKey_.reset();
             schemaVersion_ = version;
             catalogChecked_ = false;
         }
@@ -1224,12 +1226,24 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
     if (isEngineTable(name))
         return nullptr;
 
-    QString actual;
-    for (const QString &n : tableNames())
-        if (sameName(n, name)) {
-            actual = n;
-            break;
+    // Each open of a table after a change of the schema looks its name up: the names are read
+    // and folded once, not at every lookup.
+    if (!tablesByKey_) {
+        tablesByKey_.emplace();
+        for (const QString &n : tableNames()) {
+            const QString k = nameKey(n);
+            if (!tablesByKey_->contains(k)) // in the file's order: the first one is found
+                tablesByKey_->insert(k, n);
         }
+    }
+    QString actual = tablesByKey_->value(key);
+    if (actual.isEmpty()) {
+        for (const QString &n : tableNames())
+            if (sameName(n, name)) {
+                actual = n;
+                break;
+            }
+    }
     if (actual.isEmpty())
         return nullptr;
 

@@ -240,6 +240,8 @@ TEST_F(SharingTest, TablesAnotherProcessChangesAreSeenAfterACommitPoint)
 {
     auto db = open();
     add(*db, "Moi");
+    createTable(*db, "Ancienne", {{"Code", dbText, 8}});
+    EXPECT_TRUE(db->OpenRecordset("Ancienne")->EOF());
     EXPECT_EQ(db->OpenRecordset("Client")->Fields().Count(), 1);
     EXPECT_EQ(errorOf([&] { db->OpenRecordset("Fourn"); }), 3078);
     DBEngine().Idle(dbFreeLocks);
@@ -250,6 +252,7 @@ TEST_F(SharingTest, TablesAnotherProcessChangesAreSeenAfterACommitPoint)
         createTable(*other, "Fourn", {{"Code", dbText, 8}});
         TableDef &client = other->TableDefs()("Client");
         client.Fields().Append(client.CreateField("Nom", dbText, 20));
+        other->TableDefs().Delete("Ancienne");
         other->Close();
         _exit(0);
     }
@@ -257,6 +260,9 @@ TEST_F(SharingTest, TablesAnotherProcessChangesAreSeenAfterACommitPoint)
     waitpid(child, &status, 0);
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(db->OpenRecordset("Fourn")->EOF());
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("ancienne"); }), 3078);
+    db->TableDefs().Delete("Fourn");
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Fourn"); }), 3078);
     auto rs = db->OpenRecordset("Client");
     EXPECT_EQ(rs->Fields().Count(), 2);
     EXPECT_TRUE(rs->Fields("nom").Value().isNull());

@@ -169,7 +169,13 @@ QString nameKey(const QString &name)
 
 bool sameName(const QString &a, const QString &b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0 || nameKey(a) == nameKey(b);
+    if (a.compare(b, Qt::CaseInsensitive) == 0)
+        return true;
+    // Names in ASCII, as nearly all are, differ here already: folding them gives nothing more.
+    const auto ascii = [](const QString &t) {
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    return !(ascii(a) && ascii(b)) && nameKey(a) == nameKey(b);
 }
 
 QString quoteId(const QString &name)
@@ -1283,17 +1289,23 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
             "SELECT fld, type, size, required, allowzero, defaultvalue, attributes FROM "
             "__dao_fields WHERE tbl=?1"));
         st.bindText(1, actual);
+        // By folded name: a table of many fields is matched in one pass, not field by field.
+        QHash<QString, std::vector<size_t>> byKey;
+        for (size_t i = 0; i < t->fields.size(); ++i)
+            byKey[nameKey(t->fields[i].name)].push_back(i);
         while (st.step()) {
-            const QString fld = st.columnText(0);
-            for (FieldDef &f : t->fields)
-                if (sameName(f.name, fld)) {
-                    f.type = int(st.columnInt(1));
-                    f.size = qint32(st.columnInt(2));
-                    f.required = st.columnInt(3) != 0;
-                    f.allowZeroLength = st.columnInt(4) != 0;
-                    f.defaultValue = st.columnText(5);
-                    f.attributes = qint32(st.columnInt(6));
-                }
+            const auto found = byKey.constFind(nameKey(st.columnText(0)));
+            if (found == byKey.constEnd())
+                continue;
+            for (const size_t i : *found) {
+                FieldDef &f = t->fields[i];
+                f.type = int(st.columnInt(1));
+                f.size = qint32(st.columnInt(2));
+                f.required = st.columnInt(3) != 0;
+                f.allowZeroLength = st.columnInt(4) != 0;
+                f.defaultValue = st.columnText(5);
+                f.attributes = qint32(st.columnInt(6));
+            }
         }
     }
     QStringList names;

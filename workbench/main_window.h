@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -190,7 +191,24 @@ private:
     void InitGrilleEtapes();
     void disposeGrille();
     void etapeValide(qint16 step) const;
-    void cede();
+    /// Serves the window's events, at most every IntervalleCession: called at every record, it
+    /// mostly only reads the clock, inline.
+    void cede()
+    {
+        const qint64 maintenant = horloge();
+        if (derniereCession_ >= 0 && maintenant - derniereCession_ < IntervalleCession)
+            return;
+        sers(maintenant);
+    }
+    void sers(qint64 maintenant);
+    /// Milliseconds of the coarse monotonic clock, which costs a fifth of the precise one; its
+    /// grain of a few milliseconds is finer than the pacing needs.
+    static qint64 horloge()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
     /// Lets the count cells written meanwhile and the bar, when it has moved, paint at the next
     /// turn of the event loop; `finDeRun`: the run has stopped yielding, the bar stays enabled.
     void peint(bool finDeRun);

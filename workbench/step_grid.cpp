@@ -23,7 +23,6 @@
 #include <QStyledItemDelegate>
 
 #include <cmath>
-#include <ctime>
 
 namespace workbench
 {
@@ -80,17 +79,6 @@ QString TexteLibelle(const QString &libelle)
 {
     return QStringLiteral("  ") + libelle;
 }
-
-namespace detail
-{
-
-qint32 PourcentageLarge(qint64 value, qint64 total)
-{
-    const double p = std::floor(double(value) * 100.0 / double(total));
-    return p > 100 ? 100 : p < 0 ? 0 : qint32(p);
-}
-
-} // namespace detail
 
 // ---- The grid control
 
@@ -402,20 +390,6 @@ void FrmMenu::SetProgress(qint32 Valeur, qint32 Total)
     barreMontre_ = pourcent;
 }
 
-namespace
-{
-
-/// Milliseconds of the coarse monotonic clock. Read at every record of a run, it costs a fifth
-/// of the precise clock; its grain of a few milliseconds is finer than the pacing needs.
-qint64 horloge()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-} // namespace
-
 void FrmMenu::NbConvertis(qint16 NumEtape, qint32 n)
 {
     etapeValide(NumEtape);
@@ -425,9 +399,6 @@ void FrmMenu::NbConvertis(qint16 NumEtape, qint32 n)
     grid_->PlaceCurseur(NumEtape - 1, ColParking);
     state_.TabEtapes[size_t(NumEtape)].NbConv = n;
     grid_->SetVerrou(false);
-    // Most records end here, without a call: the window was served a moment ago.
-    if (derniereCession_ >= 0 && horloge() - derniereCession_ < IntervalleCession)
-        return;
     cede();
 }
 
@@ -442,13 +413,10 @@ void FrmMenu::peint(bool finDeRun)
     }
 }
 
-void FrmMenu::cede()
+void FrmMenu::sers(qint64 maintenant)
 {
     // Events are served every few milliseconds, not after every record: the stop question still
     // answers at once, and a run no longer spends its time in the event loop.
-    const qint64 maintenant = horloge();
-    if (derniereCession_ >= 0 && maintenant - derniereCession_ < IntervalleCession)
-        return;
     derniereCession_ = maintenant;
     // The grid and the bar paint only here, at most every IntervallePeinture: the bar's
     // setValue would otherwise repaint at once at every percent.

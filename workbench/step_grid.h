@@ -10,7 +10,6 @@
 #include <QString>
 #include <QTableWidget>
 
-#include <limits>
 #include <optional>
 
 namespace workbench
@@ -30,26 +29,18 @@ inline constexpr int LignesVisibles = 15;
 QString TexteCompte(qint32 n);
 /// A label as the grid writes it: two blanks and the label.
 QString TexteLibelle(const QString &libelle);
-namespace detail
-{
-/// Pourcentage of counts too large to be multiplied by 100.
-qint32 PourcentageLarge(qint64 value, qint64 total);
-} // namespace detail
-
 /// The percentage that the progress bar shows for `value` of `total`: 0 for a total of 0, the
 /// quotient rounded down, at least 0 and at most 100; computed wide, so that no count overflows.
-inline qint32 Pourcentage(qint64 value, qint64 total)
+inline qint32 Pourcentage(qint32 value, qint32 total)
 {
     // In integers and inline: called at every record of a run.
     if (total == 0)
         return 0;
-    constexpr qint64 Borne = std::numeric_limits<qint64>::max() / 100;
-    if (value > Borne || value < -Borne || total < -Borne)
-        return detail::PourcentageLarge(value, total);
-    const qint64 centiemes = value * 100;
+    const qint64 centiemes = qint64(value) * 100;
     if (centiemes == 0 || (centiemes < 0) != (total < 0))
         return 0;
-    const qint64 p = (centiemes < 0 ? -centiemes : centiemes) / (total < 0 ? -total : total);
+    const qint64 p =
+        (centiemes < 0 ? -centiemes : centiemes) / (total < 0 ? -qint64(total) : total);
     return p > 100 ? 100 : qint32(p);
 }
 

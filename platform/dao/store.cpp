@@ -1242,14 +1242,7 @@ std::shared_ptr<const TableSchema> Store::findTable(const QString &name)
                 tablesByKey_->insert(k, n);
         }
     }
-    QString actual = tablesByKey_->value(key);
-    if (actual.isEmpty()) {
-        for (const QString &n : tableNames())
-            if (sameName(n, name)) {
-                actual = n;
-                break;
-            }
-    }
+    const QString actual = tablesByKey_->value(key);
     if (actual.isEmpty())
         return nullptr;
 

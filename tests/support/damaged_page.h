@@ -32,7 +32,47 @@ inline quint64 ReadVarint(const QByteArray &page, int &at)
     return value;
 }
 
+/// A page's worth of fixed garbage, the same for the same seed.
+inline QByteArray Garbage(int size, quint32 seed)
+{
+    QByteArray garbage(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        garbage[i] = char(seed >> 16);
+    }
+    return garbage;
+}
+
 } // namespace detail
+
+/// The whole numbers of the first column that `query` gives on the closed file `database`
+/// (page numbers from dbstat, the page size), `text` bound to ?1 when given.
+inline std::vector<int> PagesOf(const QString &database, const char *query,
+                                const QString &text = QString())
+{
+    std::vector<int> pages;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, query, -1, &st, nullptr);
+        const QByteArray bound = text.toUtf8();
+        if (!text.isNull())
+            sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            pages.push_back(sqlite3_column_int(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return pages;
+}
+
+/// The page size of the closed file `database`, 0 when it cannot be read.
+inline int PageSize(const QString &database)
+{
+    const std::vector<int> size = PagesOf(database, "PRAGMA page_size");
+    return size.empty() ? 0 : size[0];
+}
 
 /// Overwrites the second leaf page of `table` in the closed SQLite file `database`: a fixed
 /// sequence of bytes, except for the page header, which now counts one record, and that first
@@ -40,27 +80,10 @@ inline quint64 ReadVarint(const QByteArray &page, int &at)
 /// record does not lie wholly in the page).
 inline int DamageTablePage(const QString &database, const QString &table)
 {
-    sqlite3 *db = nullptr;
-    int pageSize = 0;
-    std::vector<int> leaves;
-    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr);
-        if (sqlite3_step(st) == SQLITE_ROW)
-            pageSize = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        st = nullptr;
-        sqlite3_prepare_v2(
-            db, "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY path", -1,
-            &st, nullptr);
-        const QByteArray name = table.toUtf8();
-        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            leaves.push_back(sqlite3_column_int(st, 0));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
+    const int pageSize = PageSize(database);
+    const std::vector<int> leaves = PagesOf(
+        database, "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY path",
+        table);
     if (pageSize == 0 || leaves.size() < 2)
         return 0;
     const int pageNumber = leaves[1];
@@ -82,35 +105,13 @@ inline int DamageTablePage(const QString &database, const QString &table)
         return 0;
     const int end = at + int(length);
 
-    QByteArray damaged(pageSize, '\0');
-    quint32 x = 20240601;
-    for (int i = 0; i < pageSize; ++i) {
-        x = x * 1103515245u + 12345u;
-        damaged[i] = char(x >> 16);
-    }
+    QByteArray damaged = detail::Garbage(pageSize, 20240601);
     damaged.replace(0, 10, page.left(10)); // the header and the first record's place
     damaged[3] = 0;
     damaged[4] = 1; // one record
     damaged.replace(first, end - first, page.mid(first, end - first));
     file.seek(offset);
     return file.write(damaged) == pageSize ? pageNumber : 0;
-}
-
-/// The b-tree pages of `database` that a dbstat query gives (its first column), in its order.
-inline std::vector<int> PagesOf(const QString &database, const char *query)
-{
-    std::vector<int> pages;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, query, -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            pages.push_back(sqlite3_column_int(st, 0));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return pages;
 }
 
 /// The first trunk page of the list of free pages of the closed file `database`, 0 when the list
@@ -128,18 +129,14 @@ inline int FreeListTrunk(const QString &database)
 }
 
 /// Overwrites page `pageNumber` of the closed file `database` with garbage, all of it.
-inline bool OverwritePage(const QString &database, int pageNumber, int pageSize = 4096)
+inline bool OverwritePage(const QString &database, int pageNumber)
 {
+    const int pageSize = PageSize(database);
     QFile file(database);
-    if (pageNumber < 1 || !file.open(QIODevice::ReadWrite))
+    if (pageNumber < 1 || pageSize == 0 || !file.open(QIODevice::ReadWrite))
         return false;
-    QByteArray garbage(pageSize, '\0');
-    quint32 x = 19700101;
-    for (int i = 0; i < pageSize; ++i) {
-        x = x * 1103515245u + 12345u;
-        garbage[i] = char(x >> 16);
-    }
-    return file.seek(qint64(pageNumber - 1) * pageSize) && file.write(garbage) == pageSize;
+    return file.seek(qint64(pageNumber - 1) * pageSize) &&
+           file.write(detail::Garbage(pageSize, 19700101)) == pageSize;
 }
 
 } // namespace testing_support

@@ -425,6 +425,53 @@ TEST_F(ClsProjetBusTest, TheClientAnswersEveryLineAndEndsWithAFailureAfterADBusE
     }
 }
 
+TEST_F(ClsProjetBusTest, TheClientWhoseBusDiesSaysSoAndEndsWithoutWaitingForItsInput)
+{
+    // What reaches the client after its bus died: nothing (the input stays open), the end of
+    // its input, another line.
+    enum class Then { Nothing, EndOfInput, Line };
+    for (const Then then : {Then::Nothing, Then::EndOfInput, Then::Line}) {
+        SCOPED_TRACE(int(then));
+        if (then != Then::Nothing) {
+            bus = std::make_unique<PrivateBus>(QStringList{QStringLiteral(KBRFORT_DIR)});
+            ASSERT_TRUE(bus->isValid());
+        }
+        startServer();
+        QProcess client;
+        client.start(KBRFORT_CLIENT, QStringList{});
+        ASSERT_TRUE(client.waitForStarted());
+        client.write("AppClient_Dossier soc1\nAppClient_OuvreDossier\n");
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                client.waitForReadyRead(50);
+                return client.peek(4096).count('\n') >= 3;
+            },
+            20000));
+
+        bus->Kill();
+        if (then == Then::EndOfInput)
+            client.closeWriteChannel();
+        else if (then == Then::Line)
+            client.write("Entete_Client c001\n");
+        const bool ended = client.waitForFinished(20000);
+        if (!ended) {
+            client.kill();
+            client.waitForFinished();
+        }
+        EXPECT_TRUE(ended) << "the client outlived its bus";
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.exitCode(), 2);
+        const QList<QByteArray> out = client.readAllStandardOutput().split('\n');
+        EXPECT_EQ(out.mid(1), (QList<QByteArray>{"ok", "\"\"", ""}))
+            << "no answer follows the bus's death";
+        EXPECT_EQ(client.readAllStandardError(), "Bus de session perdu : le client s'arrête.\n");
+        EXPECT_TRUE(entriesBecome({})) << "the server released the object as it ended";
+        for (auto &p : servers)
+            p->waitForFinished(20000);
+        servers.clear();
+    }
+}
+
 TEST_F(ClsProjetBusTest, TheFinancialModuleIsToldTheStationsNameFromTheRegistry)
 {
     {

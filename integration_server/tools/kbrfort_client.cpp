@@ -67,10 +67,7 @@ public:
     {
         input_.setSocket(STDIN_FILENO);
         connect(&input_, &QSocketNotifier::activated, this, &Session::readInput);
-        if (::fcntl(STDIN_FILENO, F_GETFD) != -1)
-            input_.setEnabled(true);
-        else // no input at all: the session ends at once
-            QMetaObject::invokeMethod(this, &Session::readInput, Qt::QueuedConnection);
+        input_.setEnabled(true);
         // libdbus tells a lost connection by a signal of its own, which no bus sends.
         bus_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
                      QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"),
@@ -166,6 +163,9 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // A closed input would give its number to the bus's socket, which the session would read.
+    if (::fcntl(STDIN_FILENO, F_GETFD) == -1)
+        ::open("/dev/null", O_RDONLY);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

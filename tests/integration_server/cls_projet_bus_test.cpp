@@ -109,6 +109,21 @@ protected:
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    /// Starts kbrfort-client and opens SOC1 through it, its input left open; returns once the
+    /// object's path and both answers are there to read.
+    static void openSoc1Through(QProcess &client)
+    {
+        client.start(KBRFORT_CLIENT, QStringList{});
+        ASSERT_TRUE(client.waitForStarted());
+        client.write("AppClient_Dossier soc1\nAppClient_OuvreDossier\n");
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                client.waitForReadyRead(50);
+                return client.peek(4096).count('\n') >= 3;
+            },
+            20000));
+    }
+
     static QString open(Object &objet, const QString &code)
     {
         objet.Let("AppClient_Dossier", Variant(code));
@@ -146,15 +161,7 @@ TEST_F(ClsProjetBusTest, AClientThatDiesWithoutReleasingHasItsClaimsFreed)
 {
     QProcess &server = startServer();
     QProcess client;
-    client.start(KBRFORT_CLIENT, QStringList{});
-    ASSERT_TRUE(client.waitForStarted());
-    client.write("AppClient_Dossier soc1\nAppClient_OuvreDossier\n");
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            client.waitForReadyRead(50);
-            return client.peek(4096).count('\n') >= 3;
-        },
-        20000));
+    ASSERT_NO_FATAL_FAILURE(openSoc1Through(client));
     const QList<QByteArray> lines = client.readAll().split('\n');
     EXPECT_TRUE(lines.value(0).startsWith("objet /ClsProjet/"));
     EXPECT_EQ(lines.value(1), "ok");
@@ -438,15 +445,7 @@ TEST_F(ClsProjetBusTest, TheClientWhoseBusDiesSaysSoAndEndsWithoutWaitingForItsI
         }
         startServer();
         QProcess client;
-        client.start(KBRFORT_CLIENT, QStringList{});
-        ASSERT_TRUE(client.waitForStarted());
-        client.write("AppClient_Dossier soc1\nAppClient_OuvreDossier\n");
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                client.waitForReadyRead(50);
-                return client.peek(4096).count('\n') >= 3;
-            },
-            20000));
+        ASSERT_NO_FATAL_FAILURE(openSoc1Through(client));
 
         bus->Kill();
         if (then == Then::EndOfInput)

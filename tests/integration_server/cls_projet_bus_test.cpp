@@ -109,6 +109,21 @@ protected:
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    /// Starts kbrfort-client and opens SOC1 through it, its input left open; returns once the
+    /// object's path and both answers are there to read.
+    static void openSoc1Through(QProcess &client)
+    {
+        client.start(KBRFORT_CLIENT, QStringList{});
+        ASSERT_TRUE(client.waitForStarted());
+        client.write("AppClient_Dossier soc1\nAppClient_OuvreDossier\n");
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                client.waitForReadyRead(50);
+                return client.peek(4096).count('\n') >= 3;
+            },
+            20000));
+    }
+
     static QString open(Object &objet, const QString &code)
     {
         objet.Let("AppClient_Dossier", Variant(code));
@@ -146,15 +161,7 @@ TEST_F(ClsProjetBusTest, AClientThatDiesWithoutReleasingHasItsClaimsFreed)
 {
     QProcess &server = startServer();
     QProcess client;
-    client.start(KBRFORT_CLIENT, QStringList{});
-    ASSERT_TRUE(client.waitForStarted());
-    client.write("AppClient_Dossier soc1\nAppClient_OuvreDossier\n");
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            client.waitForReadyRead(50);
-            return client.peek(4096).count('\n') >= 3;
-        },
-        20000));
+    ASSERT_NO_FATAL_FAILURE(openSoc1Through(client));
     const QList<QByteArray> lines = client.readAll().split('\n');
     EXPECT_TRUE(lines.value(0).startsWith("objet /ClsProjet/"));
     EXPECT_EQ(lines.value(1), "ok");
@@ -422,6 +429,45 @@ TEST_F(ClsProjetBusTest, TheClientAnswersEveryLineAndEndsWithAFailureAfterADBusE
             EXPECT_EQ(out[i + 1], run.answers[i]) << qPrintable(run.lines[i]);
         EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(client.exitCode(), run.status);
+    }
+}
+
+TEST_F(ClsProjetBusTest, TheClientWhoseBusDiesSaysSoAndEndsWithoutWaitingForItsInput)
+{
+    // What reaches the client after its bus died: nothing (the input stays open), the end of
+    // its input, another line.
+    enum class Then { Nothing, EndOfInput, Line };
+    for (const Then then : {Then::Nothing, Then::EndOfInput, Then::Line}) {
+        SCOPED_TRACE(int(then));
+        if (then != Then::Nothing) {
+            bus = std::make_unique<PrivateBus>(QStringList{QStringLiteral(KBRFORT_DIR)});
+            ASSERT_TRUE(bus->isValid());
+        }
+        startServer();
+        QProcess client;
+        ASSERT_NO_FATAL_FAILURE(openSoc1Through(client));
+
+        bus->Kill();
+        if (then == Then::EndOfInput)
+            client.closeWriteChannel();
+        else if (then == Then::Line)
+            client.write("Entete_Client c001\n");
+        const bool ended = client.waitForFinished(20000);
+        if (!ended) {
+            client.kill();
+            client.waitForFinished();
+        }
+        EXPECT_TRUE(ended) << "the client outlived its bus";
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.exitCode(), 2);
+        const QList<QByteArray> out = client.readAllStandardOutput().split('\n');
+        EXPECT_EQ(out.mid(1), (QList<QByteArray>{"ok", "\"\"", ""}))
+            << "no answer follows the bus's death";
+        EXPECT_EQ(client.readAllStandardError(), "Bus de session perdu : le client s'arrête.\n");
+        EXPECT_TRUE(entriesBecome({})) << "the server released the object as it ended";
+        for (auto &p : servers)
+            p->waitForFinished(20000);
+        servers.clear();
     }
 }
 

@@ -386,13 +386,16 @@ void Store::lockFileAcquire()
     waited.start();
     for (int attempt = 0;; ++attempt) {
         int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        int error = fd < 0 ? errno : 0; // before any other call overwrites it
         // A lock file that another user made may be closed to writing: a place only needs to
         // read it.
-        const bool placeOnly = fd < 0 && errno == EACCES && QFileInfo::exists(ldbPath_);
-        if (placeOnly)
+        const bool placeOnly = error == EACCES && QFileInfo::exists(ldbPath_);
+        if (placeOnly) {
             fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            error = fd < 0 ? errno : 0;
+        }
         if (fd < 0) {
-            if (errno != EACCES && errno != EROFS && errno != EPERM)
+            if (error != EACCES && error != EROFS && error != EPERM)
                 raise(3051, path_);
             // A read-only folder holds no lock file; a log there can only be read through.
             if (!LockFileInUse(ldbPath_))

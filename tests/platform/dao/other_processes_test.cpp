@@ -22,9 +22,11 @@ using namespace dao_test;
 namespace
 {
 
+using testing_support::AnotherUser;
 using testing_support::ClosingStation;
 using testing_support::OtherProcess;
 using testing_support::ReceiveByte;
+using testing_support::RunAs;
 using testing_support::SendByte;
 using testing_support::WaitBounded;
 
@@ -77,6 +79,33 @@ protected:
                 return false;
         return !QFile::exists(LockFilePath(path));
     }
+};
+
+/// The test's file in a folder that every user reaches, for processes of another user, which
+/// meet the permission bits that the superuser the test may run as passes over.
+class AnotherUsersProcessesTest : public OtherProcessesTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!user.Available())
+            GTEST_SKIP() << "the test runs as the superuser and the system has no other user";
+        path = shared.file(QStringLiteral("Fortem.mdb"));
+        OtherProcessesTest::SetUp();
+        ::chmod(QFile::encodeName(path).constData(), 0666); // every user's to write
+    }
+
+    /// 0 when `work` raised nothing; 1, after saying which error, when it did.
+    static int exitCode(const std::function<void()> &work)
+    {
+        const int error = errorOf(work);
+        if (error != 0)
+            fprintf(stderr, "error %d\n", error);
+        return error == 0 ? 0 : 1;
+    }
+
+    AnotherUser user;
+    testing_support::SharedFolder shared;
 };
 
 TEST_F(OtherProcessesTest, AReadOrAnOpeningWaitsOutAnotherProcesssLockAndAWriteDoesNot)
@@ -187,6 +216,30 @@ TEST_F(OtherProcessesTest, AnOpeningWaitsForALastCloseAndAlwaysHoldsItsPlaceInTh
     EXPECT_FALSE(LockFileInUse(ldb));
     EXPECT_TRUE(nothingBeside());
     EXPECT_EQ(count(), 3);
+}
+
+TEST_F(AnotherUsersProcessesTest, AFileInAFolderThatTheUserCannotWriteIntoIsReadAsItIs)
+{
+    // A backup on a read-only share, another user's folder: no lock file can be made there.
+    for (const mode_t mode : {0644, 0666}) {
+        SCOPED_TRACE(mode);
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        shared.SetMode(0555);
+        EXPECT_EQ(RunAs(user,
+                        [this] {
+                            return exitCode([this] {
+                                auto db = open(true);
+                                if (db->OpenRecordset("Client")->RecordCount() != 2)
+                                    throw runtime::Error(1, QStringLiteral("records lost"));
+                                db->Close();
+                                if (DatabaseInUse(LockFilePath(path)))
+                                    throw runtime::Error(2, QStringLiteral("in use"));
+                            });
+                        }),
+                  0);
+        shared.SetMode(0777);
+        EXPECT_TRUE(nothingBeside());
+    }
 }
 
 TEST_F(OtherProcessesTest, ALockFileClosedToWritingStillTakesThePlaceOfAProcessThatOpens)

@@ -68,6 +68,20 @@ flock closingByte(short type)
     return fl;
 }
 
+/// False for a lock file that this process could only open for reading (another user's, closed
+/// to writing): it holds shared locks only.
+bool lockFileWritable(int fd)
+{
+    return (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+}
+
+/// True when no process but this one holds a place in the lock file.
+bool noOtherPlace(int fd)
+{
+    flock probe = byteZero(F_WRLCK);
+    return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+}
+
 } // namespace
 
 bool isEngineTable(const QString &name)
@@ -256,14 +270,17 @@ std::optional<runtime::Error> Store::closeFile()
     }
     int rc = SQLITE_OK;
     const bool turn = ldbFd_ >= 0 && takeClosingTurn();
+    const bool holdsLockFile = turn && lockFileWritable(ldbFd_);
     flock ex = byteZero(F_WRLCK);
     // Alone among the engine's processes; without a lock file, SQLite's own exclusive lock
-    // decides.
-    const bool last = turn && fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0;
+    // decides, as it does for a lock file that this process cannot hold to itself.
+    const bool last =
+        holdsLockFile ? fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0 : turn && noOtherPlace(ldbFd_);
     if (logged && (last || ldbFd_ < 0)) {
         // Leaving WAL mode takes the file's exclusive lock, refused at once while any other
         // connection has the file open; with it, the log is applied and removed. Openers wait
-        // for the lock file meanwhile.
+        // for the lock file meanwhile (for that lock, where this process cannot hold the lock
+        // file to itself).
         sqlite3_stmt *st = nullptr;
         rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
         if (rc == SQLITE_OK) {
@@ -288,7 +305,7 @@ std::optional<runtime::Error> Store::closeFile()
     }
     closeConnection();
     if (ldbFd_ >= 0) {
-        if (last)
+        if (last && holdsLockFile)
             ::unlink(QFile::encodeName(ldbPath_).constData());
         ::close(ldbFd_);
         ldbFd_ = -1;
@@ -431,6 +448,11 @@ void Store::lockFileAcquire()
             if (fstat(fd, &a) == 0 && ::stat(native.constData(), &b) == 0 && a.st_ino == b.st_ino &&
                 a.st_dev == b.st_dev) {
                 ldbFd_ = fd;
+                // A lock file closed to writing cannot be held alone: with no other process's
+                // place in it, SQLite's own exclusive lock keeps the others out of the file while
+                // a dead writer's log is applied.
+                if (placeOnly && noOtherPlace(fd))
+                    applyLeftLog(path_);
                 return;
             }
         }
@@ -450,8 +472,11 @@ bool Store::takeClosingTurn()
     // Another process's turn lasts a moment, unless that process is stopped inside its close.
     QElapsedTimer waited;
     waited.start();
+    // A lock file closed to writing takes only a shared turn: the others' turns wait for it, yet
+    // two such processes closing at once may both leave the log to the next open.
+    const short type = lockFileWritable(ldbFd_) ? F_WRLCK : F_RDLCK;
     for (int attempt = 0;; ++attempt) {
-        flock closing = closingByte(F_WRLCK);
+        flock closing = closingByte(type);
         if (fcntl(ldbFd_, F_OFD_SETLK, &closing) == 0)
             return true;
         if ((errno != EAGAIN && errno != EACCES) || waited.elapsed() >= DBEngine().LockWait())

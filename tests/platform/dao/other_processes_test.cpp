@@ -242,9 +242,9 @@ TEST_F(AnotherUsersProcessesTest, AFileInAFolderThatTheUserCannotWriteIntoIsRead
     }
 }
 
-TEST_F(OtherProcessesTest, ALockFileClosedToWritingStillTakesThePlaceOfAProcessThatOpens)
+TEST_F(AnotherUsersProcessesTest, ALockFileClosedToWritingStillTakesThePlaceOfAProcessThatOpens)
 {
-    // As a lock file that another user's process made may be.
+    // As a lock file that another user made may be.
     const QString ldb = LockFilePath(path);
     {
         QFile made(ldb);
@@ -252,18 +252,48 @@ TEST_F(OtherProcessesTest, ALockFileClosedToWritingStillTakesThePlaceOfAProcessT
     }
     QFile::setPermissions(ldb, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     {
-        testing_support::ObeyPermissionBits obey;
-        if (!obey.Active())
-            GTEST_SKIP() << "the system keeps the permission bits from applying";
-        auto db = open();
+        OtherProcess station([this](int ready, int go) {
+            if (!user.Become())
+                _exit(99);
+            auto db = open();
+            addCodes(*db, "Client", {"C"});
+            SendByte(ready);
+            ReceiveByte(go);
+            _exit(exitCode([&] { db->Close(); }));
+        });
+        ASSERT_TRUE(station.IsReady());
         EXPECT_TRUE(LockFileInUse(ldb));
         EXPECT_TRUE(DatabaseInUse(ldb));
-        addCodes(*db, "Client", {"C"});
-        db->Close();
+        EXPECT_EQ(station.Finish(), 0);
     }
+    const auto readOnce = [this] {
+        return exitCode([this] { open(true)->OpenRecordset("Client")->MoveLast(); });
+    };
+    for (int reads = 0; reads < 2; ++reads)
+        EXPECT_EQ(RunAs(user, readOnce), 0);
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+    EXPECT_FALSE(QFile::exists(path + "-shm"));
+    EXPECT_EQ(RunAs(user, [&] { return DatabaseInUse(ldb) ? 1 : 0; }), 0);
+    {
+        // A writer that dies leaves its log, which the next such process applies on opening.
+        OtherProcess dying([this](int ready, int) {
+            if (!user.Become())
+                _exit(99);
+            auto db = open();
+            addCodes(*db, "Client", {"D"});
+            db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed into the log
+            SendByte(ready);
+            pause();
+        });
+        ASSERT_TRUE(dying.IsReady());
+        kill(dying.Pid(), SIGKILL);
+        EXPECT_EQ(dying.Finish(), 100 + SIGKILL);
+    }
+    EXPECT_TRUE(QFile::exists(path + "-wal"));
+    EXPECT_EQ(RunAs(user, [&] { return DatabaseInUse(ldb) ? 1 : 0; }), 0);
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
     EXPECT_FALSE(LockFileInUse(ldb));
-    EXPECT_EQ(count(), 3);
-    EXPECT_TRUE(nothingBeside());
+    EXPECT_EQ(count(), 4);
 }
 
 TEST_F(OtherProcessesTest, ACloseBesideAProcessStoppedInsideItsCloseEndsAndLeavesTheLogToIt)

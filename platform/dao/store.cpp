@@ -258,10 +258,9 @@ std::optional<runtime::Error> Store::closeFile()
     } catch (const runtime::Error &) {
         // The last commit point already holds every record an earlier commit saved.
     }
-    const bool logged = db_ && !readOnly_ && sqlite3_get_autocommit(db_) != 0 &&
-                        (wal_ || QFileInfo::exists(path_ + QStringLiteral("-wal")));
+    const bool mayWrite = db_ && !readOnly_ && sqlite3_get_autocommit(db_) != 0;
     noWait_ = true;
-    if (logged && wal_ && ldbFd_ >= 0 && !anotherWriterHasTheFileOpen()) {
+    if (mayWrite && wal_ && ldbFd_ >= 0 && !anotherWriterHasTheFileOpen()) {
         // Beside mere readers the log is copied into the file, before the turn to close so that
         // the turn lasts a moment. While another process that writes has the file open the log
         // is left to it: a checkpoint takes the write lock and would hold that process's writes
@@ -276,11 +275,16 @@ std::optional<runtime::Error> Store::closeFile()
     // decides, as it does for a lock file that this process cannot hold to itself.
     const bool last =
         holdsLockFile ? fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0 : turn && noOtherPlace(ldbFd_);
+    // Looked for once last: another process may have written and closed while this one waited
+    // for its turn.
+    const bool logged = mayWrite && (wal_ || QFileInfo::exists(path_ + QStringLiteral("-wal")));
     if (logged && (last || ldbFd_ < 0)) {
-        // Leaving WAL mode takes the file's exclusive lock, refused at once while any other
-        // connection has the file open; with it, the log is applied and removed. Openers wait
-        // for the lock file meanwhile (for that lock, where this process cannot hold the lock
-        // file to itself).
+        // A read first shows the connection the log that another process began since its last
+        // read; leaving WAL mode then takes the file's exclusive lock, refused at once while
+        // any other connection has the file open; with it, the log is applied and removed.
+        // Openers wait for the lock file meanwhile (for that lock, where this process cannot
+        // hold the lock file to itself).
+        sqlite3_exec(db_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
         sqlite3_stmt *st = nullptr;
         rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
         if (rc == SQLITE_OK) {

@@ -218,11 +218,61 @@ TEST_F(OtherProcessesTest, AnOpeningWaitsForALastCloseAndAlwaysHoldsItsPlaceInTh
     EXPECT_EQ(count(), 3);
 }
 
+TEST_F(OtherProcessesTest, AReaderLastOutAfterAnotherProcesssWriteMakesTheFileWhole)
+{
+    // The other process writes and closes while this one has the file open for reading only.
+    OtherProcess writer([this](int, int go) {
+        if (!ReceiveByte(go))
+            _exit(2);
+        auto db = open();
+        addCodes(*db, "Client", {"C"});
+        _exit(errorOf([&] { db->Close(); }) == 0 ? 0 : 1);
+    });
+    auto reader = open(true);
+    EXPECT_EQ(reader->OpenRecordset("Client")->RecordCount(), 2);
+    DBEngine().Idle(dbFreeLocks);
+    ASSERT_TRUE(writer.Signal());
+    EXPECT_EQ(writer.Finish(), 0);
+    EXPECT_TRUE(QFile::exists(path + "-wal")) << "the log is the reader's to apply";
+    reader->Close();
+    EXPECT_TRUE(nothingBeside());
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(OtherProcessesTest, AReaderWhoseCloseWaitsForItsTurnAppliesTheLogWrittenMeanwhile)
+{
+    // This process starts to close while a process stopped inside its close holds the turn;
+    // meanwhile the other process writes and closes, leaving its log, and once the stopped one
+    // goes on this one is the last out.
+    DBEngine().SetLockWait(10000);
+    OtherProcess writer([this](int, int go) {
+        DBEngine().SetLockWait(100);
+        if (!ReceiveByte(go))
+            _exit(2);
+        usleep(300 * 1000); // the reader inside its close, most likely; the log is its either way
+        auto db = open();
+        addCodes(*db, "Client", {"C"});
+        _exit(errorOf([&] { db->Close(); }) == 0 ? 0 : 1);
+    });
+    auto stopped = ClosingStation(path, {2}, {0}, 1500);
+    ASSERT_TRUE(stopped->IsReady());
+    auto reader = open(true);
+    EXPECT_EQ(reader->OpenRecordset("Client")->RecordCount(), 2);
+    DBEngine().Idle(dbFreeLocks);
+    ASSERT_TRUE(writer.Signal());
+    stopped->Go();
+    reader->Close();
+    EXPECT_EQ(writer.Finish(), 0);
+    EXPECT_EQ(stopped->Finish(), 0);
+    EXPECT_TRUE(nothingBeside());
+    EXPECT_EQ(count(), 3);
+}
+
 TEST_F(AnotherUsersProcessesTest, AFileInAFolderThatTheUserCannotWriteIntoIsReadAsItIs)
 {
     // A backup on a read-only share, another user's folder: no lock file can be made there.
     for (const mode_t mode : {0644, 0666}) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(mode == 0644 ? "a file closed to writing" : "a file open to writing");
         ::chmod(QFile::encodeName(path).constData(), mode);
         shared.SetMode(0555);
         EXPECT_EQ(RunAs(user,

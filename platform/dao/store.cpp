@@ -68,6 +68,20 @@ flock closingByte(short type)
     return fl;
 }
 
+/// False for a lock file that this process could only open for reading (another user's, closed
+/// to writing): it holds shared locks only.
+bool lockFileWritable(int fd)
+{
+    return (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+}
+
+/// True when no process but this one holds a place in the lock file.
+bool noOtherPlace(int fd)
+{
+    flock probe = byteZero(F_WRLCK);
+    return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+}
+
 } // namespace
 
 bool isEngineTable(const QString &name)
@@ -244,10 +258,9 @@ std::optional<runtime::Error> Store::closeFile()
     } catch (const runtime::Error &) {
         // The last commit point already holds every record an earlier commit saved.
     }
-    const bool logged = db_ && !readOnly_ && sqlite3_get_autocommit(db_) != 0 &&
-                        (wal_ || QFileInfo::exists(path_ + QStringLiteral("-wal")));
+    const bool mayWrite = db_ && !readOnly_ && sqlite3_get_autocommit(db_) != 0;
     noWait_ = true;
-    if (logged && wal_ && ldbFd_ >= 0 && !anotherWriterHasTheFileOpen()) {
+    if (mayWrite && wal_ && ldbFd_ >= 0 && !anotherWriterHasTheFileOpen()) {
         // Beside mere readers the log is copied into the file, before the turn to close so that
         // the turn lasts a moment. While another process that writes has the file open the log
         // is left to it: a checkpoint takes the write lock and would hold that process's writes
@@ -256,14 +269,22 @@ std::optional<runtime::Error> Store::closeFile()
     }
     int rc = SQLITE_OK;
     const bool turn = ldbFd_ >= 0 && takeClosingTurn();
+    const bool holdsLockFile = turn && lockFileWritable(ldbFd_);
     flock ex = byteZero(F_WRLCK);
     // Alone among the engine's processes; without a lock file, SQLite's own exclusive lock
-    // decides.
-    const bool last = turn && fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0;
+    // decides, as it does for a lock file that this process cannot hold to itself.
+    const bool last =
+        holdsLockFile ? fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0 : turn && noOtherPlace(ldbFd_);
+    // Looked for once last: another process may have written and closed while this one waited
+    // for its turn.
+    const bool logged = mayWrite && (wal_ || QFileInfo::exists(path_ + QStringLiteral("-wal")));
     if (logged && (last || ldbFd_ < 0)) {
-        // Leaving WAL mode takes the file's exclusive lock, refused at once while any other
-        // connection has the file open; with it, the log is applied and removed. Openers wait
-        // for the lock file meanwhile.
+        // A read first shows the connection the log that another process began since its last
+        // read; leaving WAL mode then takes the file's exclusive lock, refused at once while
+        // any other connection has the file open; with it, the log is applied and removed.
+        // Openers wait for the lock file meanwhile (for that lock, where this process cannot
+        // hold the lock file to itself).
+        sqlite3_exec(db_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
         sqlite3_stmt *st = nullptr;
         rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
         if (rc == SQLITE_OK) {
@@ -288,7 +309,7 @@ std::optional<runtime::Error> Store::closeFile()
     }
     closeConnection();
     if (ldbFd_ >= 0) {
-        if (last)
+        if (last && holdsLockFile)
             ::unlink(QFile::encodeName(ldbPath_).constData());
         ::close(ldbFd_);
         ldbFd_ = -1;
@@ -386,13 +407,16 @@ void Store::lockFileAcquire()
     waited.start();
     for (int attempt = 0;; ++attempt) {
         int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        int error = fd < 0 ? errno : 0; // before any other call overwrites it
         // A lock file that another user made may be closed to writing: a place only needs to
         // read it.
-        const bool placeOnly = fd < 0 && errno == EACCES && QFileInfo::exists(ldbPath_);
-        if (placeOnly)
+        const bool placeOnly = error == EACCES && QFileInfo::exists(ldbPath_);
+        if (placeOnly) {
             fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            error = fd < 0 ? errno : 0;
+        }
         if (fd < 0) {
-            if (errno != EACCES && errno != EROFS && errno != EPERM)
+            if (error != EACCES && error != EROFS && error != EPERM)
                 raise(3051, path_);
             // A read-only folder holds no lock file; a log there can only be read through.
             if (!LockFileInUse(ldbPath_))
@@ -428,6 +452,11 @@ void Store::lockFileAcquire()
             if (fstat(fd, &a) == 0 && ::stat(native.constData(), &b) == 0 && a.st_ino == b.st_ino &&
                 a.st_dev == b.st_dev) {
                 ldbFd_ = fd;
+                // A lock file closed to writing cannot be held alone: with no other process's
+                // place in it, SQLite's own exclusive lock keeps the others out of the file while
+                // a dead writer's log is applied.
+                if (placeOnly && noOtherPlace(fd))
+                    applyLeftLog(path_);
                 return;
             }
         }
@@ -447,8 +476,11 @@ bool Store::takeClosingTurn()
     // Another process's turn lasts a moment, unless that process is stopped inside its close.
     QElapsedTimer waited;
     waited.start();
+    // A lock file closed to writing takes only a shared turn: the others' turns wait for it, yet
+    // two such processes closing at once may both leave the log to the next open.
+    const short type = lockFileWritable(ldbFd_) ? F_WRLCK : F_RDLCK;
     for (int attempt = 0;; ++attempt) {
-        flock closing = closingByte(F_WRLCK);
+        flock closing = closingByte(type);
         if (fcntl(ldbFd_, F_OFD_SETLK, &closing) == 0)
             return true;
         if ((errno != EAGAIN && errno != EACCES) || waited.elapsed() >= DBEngine().LockWait())

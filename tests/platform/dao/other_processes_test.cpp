@@ -22,9 +22,11 @@ using namespace dao_test;
 namespace
 {
 
+using testing_support::AnotherUser;
 using testing_support::ClosingStation;
 using testing_support::OtherProcess;
 using testing_support::ReceiveByte;
+using testing_support::RunAs;
 using testing_support::SendByte;
 using testing_support::WaitBounded;
 
@@ -77,6 +79,33 @@ protected:
                 return false;
         return !QFile::exists(LockFilePath(path));
     }
+};
+
+/// The test's file in a folder that every user reaches, for processes of another user, which
+/// meet the permission bits that the superuser the test may run as passes over.
+class AnotherUsersProcessesTest : public OtherProcessesTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!user.Available())
+            GTEST_SKIP() << "the test runs as the superuser and the system has no other user";
+        path = shared.file(QStringLiteral("Fortem.mdb"));
+        OtherProcessesTest::SetUp();
+        ::chmod(QFile::encodeName(path).constData(), 0666); // every user's to write
+    }
+
+    /// 0 when `work` raised nothing; 1, after saying which error, when it did.
+    static int exitCode(const std::function<void()> &work)
+    {
+        const int error = errorOf(work);
+        if (error != 0)
+            fprintf(stderr, "error %d\n", error);
+        return error == 0 ? 0 : 1;
+    }
+
+    AnotherUser user;
+    testing_support::SharedFolder shared;
 };
 
 TEST_F(OtherProcessesTest, AReadOrAnOpeningWaitsOutAnotherProcesssLockAndAWriteDoesNot)
@@ -189,9 +218,83 @@ TEST_F(OtherProcessesTest, AnOpeningWaitsForALastCloseAndAlwaysHoldsItsPlaceInTh
     EXPECT_EQ(count(), 3);
 }
 
-TEST_F(OtherProcessesTest, ALockFileClosedToWritingStillTakesThePlaceOfAProcessThatOpens)
+TEST_F(OtherProcessesTest, AReaderLastOutAfterAnotherProcesssWriteMakesTheFileWhole)
 {
-    // As a lock file that another user's process made may be.
+    // The other process writes and closes while this one has the file open for reading only.
+    OtherProcess writer([this](int, int go) {
+        if (!ReceiveByte(go))
+            _exit(2);
+        auto db = open();
+        addCodes(*db, "Client", {"C"});
+        _exit(errorOf([&] { db->Close(); }) == 0 ? 0 : 1);
+    });
+    auto reader = open(true);
+    EXPECT_EQ(reader->OpenRecordset("Client")->RecordCount(), 2);
+    DBEngine().Idle(dbFreeLocks);
+    ASSERT_TRUE(writer.Signal());
+    EXPECT_EQ(writer.Finish(), 0);
+    EXPECT_TRUE(QFile::exists(path + "-wal")) << "the log is the reader's to apply";
+    reader->Close();
+    EXPECT_TRUE(nothingBeside());
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(OtherProcessesTest, AReaderWhoseCloseWaitsForItsTurnAppliesTheLogWrittenMeanwhile)
+{
+    // This process starts to close while a process stopped inside its close holds the turn;
+    // meanwhile the other process writes and closes, leaving its log, and once the stopped one
+    // goes on this one is the last out.
+    DBEngine().SetLockWait(10000);
+    OtherProcess writer([this](int, int go) {
+        DBEngine().SetLockWait(100);
+        if (!ReceiveByte(go))
+            _exit(2);
+        usleep(300 * 1000); // the reader inside its close, most likely; the log is its either way
+        auto db = open();
+        addCodes(*db, "Client", {"C"});
+        _exit(errorOf([&] { db->Close(); }) == 0 ? 0 : 1);
+    });
+    auto stopped = ClosingStation(path, {2}, {0}, 1500);
+    ASSERT_TRUE(stopped->IsReady());
+    auto reader = open(true);
+    EXPECT_EQ(reader->OpenRecordset("Client")->RecordCount(), 2);
+    DBEngine().Idle(dbFreeLocks);
+    ASSERT_TRUE(writer.Signal());
+    stopped->Go();
+    reader->Close();
+    EXPECT_EQ(writer.Finish(), 0);
+    EXPECT_EQ(stopped->Finish(), 0);
+    EXPECT_TRUE(nothingBeside());
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(AnotherUsersProcessesTest, AFileInAFolderThatTheUserCannotWriteIntoIsReadAsItIs)
+{
+    // A backup on a read-only share, another user's folder: no lock file can be made there.
+    for (const mode_t mode : {0644, 0666}) {
+        SCOPED_TRACE(mode == 0644 ? "a file closed to writing" : "a file open to writing");
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        shared.SetMode(0555);
+        EXPECT_EQ(RunAs(user,
+                        [this] {
+                            return exitCode([this] {
+                                auto db = open(true);
+                                if (db->OpenRecordset("Client")->RecordCount() != 2)
+                                    throw runtime::Error(1, QStringLiteral("records lost"));
+                                db->Close();
+                                if (DatabaseInUse(LockFilePath(path)))
+                                    throw runtime::Error(2, QStringLiteral("in use"));
+                            });
+                        }),
+                  0);
+        shared.SetMode(0777);
+        EXPECT_TRUE(nothingBeside());
+    }
+}
+
+TEST_F(AnotherUsersProcessesTest, ALockFileClosedToWritingStillTakesThePlaceOfAProcessThatOpens)
+{
+    // As a lock file that another user made may be.
     const QString ldb = LockFilePath(path);
     {
         QFile made(ldb);
@@ -199,18 +302,48 @@ TEST_F(OtherProcessesTest, ALockFileClosedToWritingStillTakesThePlaceOfAProcessT
     }
     QFile::setPermissions(ldb, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     {
-        testing_support::ObeyPermissionBits obey;
-        if (!obey.Active())
-            GTEST_SKIP() << "the system keeps the permission bits from applying";
-        auto db = open();
+        OtherProcess station([this](int ready, int go) {
+            if (!user.Become())
+                _exit(99);
+            auto db = open();
+            addCodes(*db, "Client", {"C"});
+            SendByte(ready);
+            ReceiveByte(go);
+            _exit(exitCode([&] { db->Close(); }));
+        });
+        ASSERT_TRUE(station.IsReady());
         EXPECT_TRUE(LockFileInUse(ldb));
         EXPECT_TRUE(DatabaseInUse(ldb));
-        addCodes(*db, "Client", {"C"});
-        db->Close();
+        EXPECT_EQ(station.Finish(), 0);
     }
+    const auto readOnce = [this] {
+        return exitCode([this] { open(true)->OpenRecordset("Client")->MoveLast(); });
+    };
+    for (int reads = 0; reads < 2; ++reads)
+        EXPECT_EQ(RunAs(user, readOnce), 0);
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+    EXPECT_FALSE(QFile::exists(path + "-shm"));
+    EXPECT_EQ(RunAs(user, [&] { return DatabaseInUse(ldb) ? 1 : 0; }), 0);
+    {
+        // A writer that dies leaves its log, which the next such process applies on opening.
+        OtherProcess dying([this](int ready, int) {
+            if (!user.Become())
+                _exit(99);
+            auto db = open();
+            addCodes(*db, "Client", {"D"});
+            db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed into the log
+            SendByte(ready);
+            pause();
+        });
+        ASSERT_TRUE(dying.IsReady());
+        kill(dying.Pid(), SIGKILL);
+        EXPECT_EQ(dying.Finish(), 100 + SIGKILL);
+    }
+    EXPECT_TRUE(QFile::exists(path + "-wal"));
+    EXPECT_EQ(RunAs(user, [&] { return DatabaseInUse(ldb) ? 1 : 0; }), 0);
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
     EXPECT_FALSE(LockFileInUse(ldb));
-    EXPECT_EQ(count(), 3);
-    EXPECT_TRUE(nothingBeside());
+    EXPECT_EQ(count(), 4);
 }
 
 TEST_F(OtherProcessesTest, ACloseBesideAProcessStoppedInsideItsCloseEndsAndLeavesTheLogToIt)

@@ -41,8 +41,8 @@ void EcritIni(const RunState &state, const QString &section, const QString &key,
 
 /// Writes `lines`, each followed by CR LF, in Windows-1252 as the whole content of the file
 /// `path` (its name found without regard to case): through a temporary file of the same folder
-/// renamed over it once complete, so that a failed write leaves the file as it was. Raises 76
-/// when the folder is missing, 75 when the file cannot be written.
+/// renamed over it once on the disk, so that a failed write leaves the file as it was. Raises 76
+/// when the folder is missing, 61 when the disk is full, 75 when the file cannot be written.
 void EcritFichierTexte(const QString &path, const QStringList &lines);
 
 /// True for Null, Empty and the empty text; false for everything else (a number, a blank).

@@ -4,11 +4,13 @@
 
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
+#include "support/full_disk.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
 #include <functional>
 
 #include <csignal>
@@ -154,6 +156,28 @@ TEST(EcritFichierTexte, AWriteThatFailsLeavesTheFileAsItWas)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(number, runtime::err::PathFileAccess);
+    QFile f(tmp.file("Ste.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("ancien\r\n"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ste.dat"});
+}
+
+TEST(EcritFichierTexte, AFullDiskRaises61AndLeavesTheFileAsItWas)
+{
+    testing_support::TempFolder tmp;
+    QFile old(tmp.file("Ste.dat"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("ancien\r\n");
+    old.close();
+    for (const int error : {ENOSPC, EDQUOT}) {
+        testing_support::FullDisk disk(tmp.path(), 10, error);
+        EXPECT_EQ(errorOf([&] {
+                      framework::EcritFichierTexte(tmp.file("Ste.dat"),
+                                                   {"Société Générale", "Version:9.0.00"});
+                  }),
+                  61);
+        EXPECT_TRUE(disk.Filled());
+    }
     QFile f(tmp.file("Ste.dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("ancien\r\n"));

@@ -2,6 +2,7 @@
 
 #include "platform/tasks/task_file.h"
 #include "station_fixture.h"
+#include "support/full_disk.h"
 
 #include <QFile>
 
@@ -310,6 +311,27 @@ TEST_F(Stations, EffaceUtilisateurPosteLeavesAMissingLogMissingAndPadsAShortOne)
     writeUsers({"PAUL"});
     c->EffaceUtilisateurPoste();
     EXPECT_EQ(readAll(usersPath()), QByteArray("PAUL").leftJustified(60));
+}
+
+TEST_F(Stations, AUserLogThatCannotBeWrittenIsSaidSoAndKeptAsItWas)
+{
+    const auto a = station();
+    const auto b = station();
+    const auto c = station();
+    for (const qint64 room : {0, 5}) {
+        SCOPED_TRACE(room);
+        writeUsers({"PAUL"});
+        {
+            // C's record lies past the end: the log would have to grow.
+            testing_support::FullDisk disk(folder.path(), room);
+            EXPECT_FALSE(c->EffaceUtilisateurPoste());
+            EXPECT_TRUE(disk.Filled());
+        }
+        EXPECT_EQ(readAll(usersPath()), QByteArray("PAUL").leftJustified(20));
+    }
+    writeUsers({"PAUL", "JEAN"});
+    EXPECT_TRUE(b->EffaceUtilisateurPoste());
+    EXPECT_EQ(readAll(usersPath()), QByteArray("PAUL").leftJustified(20) + QByteArray(20, ' '));
 }
 
 class Identification : public testing_support::StationFixture

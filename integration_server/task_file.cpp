@@ -1,5 +1,7 @@
 #include "integration_server/task_file.h"
 
+#include "integration_server/stopping.h"
+#include "platform/dao/dao.h"
 
 #include "platform/files/cp1252.h"
 #include "platform/files/files.h"
@@ -203,7 +205,12 @@ bool Poste::VerrouilleTaches(QString &derniereErreur)
             derniereErreur = texteErreurVerrou(code, "OTache");
             return false;
         }
-        // Another station works on the table: wait for it, but not for ever.
+        // Another station works on the table: wait for it, but not for ever, and not at all
+        // once the server is told to end.
+        if (dao::WaitsInterrupted()) {
+            derniereErreur = TexteArretServeur();
+            return false;
+        }
         const qint64 t = maintenant();
         if (debut < 0)
             debut = t;

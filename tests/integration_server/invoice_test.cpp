@@ -479,6 +479,22 @@ TEST_F(InvoiceTest, RefusedLinesSayWhyAndWriteNothing)
     EXPECT_EQ(lines("F0001").size(), 2u) << "another invoice is never written";
 }
 
+TEST_F(InvoiceTest, ACoefficientThatOverflowsFailsTheLineAndStoresNoInfinity)
+{
+    company();
+    auto o = openObject();
+    header(*o);
+    bool intervention = false;
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    // An article's sale price over a purchase price next to nothing: the coefficient is beyond
+    // a Double.
+    const QString result = post(*o, 1, {"F", "A001", 1, 1e10, 1e-300});
+    EXPECT_TRUE(result.startsWith("Erreur d'écriture de ligne : ")) << qPrintable(result);
+    EXPECT_TRUE(result.endsWith("(Err_TPL)(Err_TLL)")) << qPrintable(result);
+    for (const Row &r : lines("F0004"))
+        EXPECT_NE(num(r, "NumLig"), 1) << "Coef " << num(r, "Coef");
+}
+
 TEST_F(InvoiceTest, AnEquipmentArticleKeptUnderItsOldLetterIsPostedAsEquipment)
 {
     company();

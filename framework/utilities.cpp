@@ -16,6 +16,18 @@ namespace framework
 
 double ValeurNumerique(const runtime::Variant &value)
 {
+    // A NaN or an infinity goes on as it is, as the language's conversion of a Double lets it
+    // through: read from its text ("1,#INF", "-1,#IND") it would pass for 1 or -1.
+    const double nonFinite = [&] {
+        switch (value.type()) {
+        case runtime::VarType::Single: return double(value.asSingle());
+        case runtime::VarType::Double: return value.asDouble();
+        case runtime::VarType::Date: return value.asDate().serial;
+        default: return 0.0;
+        }
+    }();
+    if (!std::isfinite(nonFinite))
+        return nonFinite;
     try {
         return runtime::CDbl(value);
     } catch (const runtime::Error &) {

@@ -16,8 +16,9 @@ namespace framework
 
 /// Any value as a number: first the French conversion ("1,5", "1 000", "12 €"); when that fails,
 /// the leading number of its text with "." as decimal point, blanks anywhere passed over ("3 km"
-/// is 3, "1.5" is 1.5); when that fails too (Null), 0. Never raises; the current error is left
-/// as it was.
+/// is 3, "1.5" is 1.5); when that fails too (Null), 0. A NaN or an infinity (a Single, Double or
+/// Date another program stored) is given back as it is, for what is computed from it to be
+/// refused where it is stored. Never raises; the current error is left as it was.
 double ValeurNumerique(const runtime::Variant &value);
 
 /// floor(value * f + 0.500001) / f, f being 10^decimals (1 for 0 or fewer). From 5 decimals on

@@ -117,6 +117,29 @@ TEST(Arrondi, OverflowRaisesError6)
         EXPECT_EQ(errorOf([&] { Arrondi(value, decimals); }), runtime::err::Overflow) << value;
 }
 
+TEST(ValeurNumerique, GivesANaNOrAnInfinityBackAsItIs)
+{
+    // Read from their text ("1,#INF", "-1,#IND") they would pass for 1 or -1.
+    const double inf = HUGE_VAL;
+    const double nan = std::nan("");
+    const std::vector<std::pair<Variant, double>> cases = {
+        {inf, inf},
+        {-inf, -inf},
+        {Variant(HUGE_VALF), inf},
+        {Variant(runtime::Date{-inf}), -inf},
+        {nan, nan},
+        {Variant(std::nanf("")), nan},
+        {Variant(runtime::Date{nan}), nan},
+    };
+    for (const auto &[value, expected] : cases) {
+        runtime::Err().Clear();
+        const double got = ValeurNumerique(value);
+        EXPECT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected)))
+            << got << " for " << expected;
+        EXPECT_EQ(runtime::Err().Number, 0);
+    }
+}
+
 TEST(EcritFichierTexte, WritesTheLinesWholeUnderTheNameOnDisk)
 {
     testing_support::TempFolder tmp;

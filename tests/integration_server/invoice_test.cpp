@@ -472,27 +472,16 @@ TEST_F(InvoiceTest, RefusedLinesSayWhyAndWriteNothing)
               "Une erreur s'est produite lors du traitement d'une ligne de facture : Dépassement "
               "de capacité(Err_TLL)")
         << "a VAT code beyond a byte";
+    // An article's sale price over a purchase price next to nothing: the coefficient is beyond a
+    // Double, and no infinity is stored for it.
+    const QString coefficient = post(*o, 5, {"F", "A001", 1, 1e10, 1e-300});
+    EXPECT_TRUE(coefficient.startsWith("Erreur d'écriture de ligne : ")) << qPrintable(coefficient);
+    EXPECT_TRUE(coefficient.endsWith("(Err_TPL)(Err_TLL)")) << qPrintable(coefficient);
     const auto r = lines("F0004");
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(num(r[0], "NumLig"), 0);
     EXPECT_EQ(num(r[1], "NumLig"), 3);
     EXPECT_EQ(lines("F0001").size(), 2u) << "another invoice is never written";
-}
-
-TEST_F(InvoiceTest, ACoefficientThatOverflowsFailsTheLineAndStoresNoInfinity)
-{
-    company();
-    auto o = openObject();
-    header(*o);
-    bool intervention = false;
-    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
-    // An article's sale price over a purchase price next to nothing: the coefficient is beyond
-    // a Double.
-    const QString result = post(*o, 1, {"F", "A001", 1, 1e10, 1e-300});
-    EXPECT_TRUE(result.startsWith("Erreur d'écriture de ligne : ")) << qPrintable(result);
-    EXPECT_TRUE(result.endsWith("(Err_TPL)(Err_TLL)")) << qPrintable(result);
-    for (const Row &r : lines("F0004"))
-        EXPECT_NE(num(r, "NumLig"), 1) << "Coef " << num(r, "Coef");
 }
 
 TEST_F(InvoiceTest, AnEquipmentArticleKeptUnderItsOldLetterIsPostedAsEquipment)

@@ -7,9 +7,7 @@
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -18,6 +16,18 @@ namespace framework
 
 double ValeurNumerique(const runtime::Variant &value)
 {
+    // A NaN or an infinity goes on as it is, as the language's conversion of a Double lets it
+    // through: read from its text ("1,#INF", "-1,#IND") it would pass for 1 or -1.
+    const double nonFinite = [&] {
+        switch (value.type()) {
+        case runtime::VarType::Single: return double(value.asSingle());
+        case runtime::VarType::Double: return value.asDouble();
+        case runtime::VarType::Date: return value.asDate().serial;
+        default: return 0.0;
+        }
+    }();
+    if (!std::isfinite(nonFinite))
+        return nonFinite;
     try {
         return runtime::CDbl(value);
     } catch (const runtime::Error &) {
@@ -85,25 +95,11 @@ void EcritIni(const RunState &state, const QString &section, const QString &key,
 
 void EcritFichierTexte(const QString &path, const QStringList &lines)
 {
-    const QString resolved = files::ResolveNoCase(path);
-    const QFileInfo info(resolved);
-    if (!info.dir().exists())
-        runtime::Raise(runtime::err::PathNotFound, path);
     QString text;
     for (const QString &line : lines)
         text += line + QLatin1String("\r\n");
-    const QByteArray bytes = files::ToWindows1252(text);
-    QSaveFile file(resolved);
-    // commit() renames the complete file into place; before it the old content stays.
-    // Unbuffered, so that a short write (a full disk) is seen here and not lost in a flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        runtime::Raise(runtime::err::PathFileAccess, path);
-    }
-    if (!file.commit())
-        runtime::Raise(runtime::err::PathFileAccess, path);
+    // Whole or not at all: the old content stays until the new one is on the disk.
+    files::WriteWholeFile(path, files::ToWindows1252(text));
 }
 
 bool EstVide(const runtime::Variant &value)

@@ -16,8 +16,9 @@ namespace framework
 
 /// Any value as a number: first the French conversion ("1,5", "1 000", "12 €"); when that fails,
 /// the leading number of its text with "." as decimal point, blanks anywhere passed over ("3 km"
-/// is 3, "1.5" is 1.5); when that fails too (Null), 0. Never raises; the current error is left
-/// as it was.
+/// is 3, "1.5" is 1.5); when that fails too (Null), 0. A NaN or an infinity (a Single, Double or
+/// Date another program stored) is given back as it is, for what is computed from it to be
+/// refused where it is stored. Never raises; the current error is left as it was.
 double ValeurNumerique(const runtime::Variant &value);
 
 /// floor(value * f + 0.500001) / f, f being 10^decimals (1 for 0 or fewer). From 5 decimals on
@@ -41,8 +42,8 @@ void EcritIni(const RunState &state, const QString &section, const QString &key,
 
 /// Writes `lines`, each followed by CR LF, in Windows-1252 as the whole content of the file
 /// `path` (its name found without regard to case): through a temporary file of the same folder
-/// renamed over it once complete, so that a failed write leaves the file as it was. Raises 76
-/// when the folder is missing, 75 when the file cannot be written.
+/// renamed over it once on the disk, so that a failed write leaves the file as it was. Raises 76
+/// when the folder is missing, 61 when the disk is full, 75 when the file cannot be written.
 void EcritFichierTexte(const QString &path, const QStringList &lines);
 
 /// True for Null, Empty and the empty text; false for everything else (a number, a blank).

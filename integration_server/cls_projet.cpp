@@ -7,6 +7,7 @@
 #include "integration_server/due_dates.h"
 #include "integration_server/line_recalculation.h"
 #include "integration_server/messages.h"
+#include "integration_server/stopping.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/conversions.h"
@@ -157,11 +158,8 @@ Variant ClsProjet::AppClient_OuvreDossier()
         etat_.CodePoste = codePoste;
         AppClient_Ouvre_Societe();
         if (!societe_.Ouverte()) {
-            if (!refusOuverture_)
-                societe_.DerniereErreur =
-                    QStringLiteral(
-                        "Une erreur s'est produite lors de l'ouverture du dossier (Err:") +
-                    QString::number(erreurOuverture_) + QStringLiteral(").");
+            if (!refusOuverture_ || dao::WaitsInterrupted())
+                societe_.DerniereErreur = texteEchecOuverture();
             return echec();
         }
         if (!etat_.ParAutomation)
@@ -171,12 +169,21 @@ Variant ClsProjet::AppClient_OuvreDossier()
     } catch (const std::exception &) {
         // Nothing half-opened may stay in use: the next invoice would go into it.
         lacheSociete();
-        societe_.DerniereErreur =
-            QStringLiteral("Une erreur s'est produite lors de l'ouverture du dossier (Err:") +
-            QString::number(erreurOuverture_) + QStringLiteral(").");
+        societe_.DerniereErreur = texteEchecOuverture();
         return echec();
     }
     return Variant();
+}
+
+QString ClsProjet::texteEchecOuverture() const
+{
+    // A wait that the server's end cut short gives an error of its own: the stop is the reason.
+    if (dao::WaitsInterrupted()) {
+        MessageServeur(TexteArretServeur());
+        return TexteArretServeur();
+    }
+    return QStringLiteral("Une erreur s'est produite lors de l'ouverture du dossier (Err:") +
+           QString::number(erreurOuverture_) + QStringLiteral(").");
 }
 
 void ClsProjet::AppClient_Ouvre_Societe()

@@ -188,6 +188,9 @@ private:
     void lacheSociete();
     /// The failure of an opening: no company, the station's last company "-" in the main INI.
     void echecOuverture();
+    /// What a failed opening answers: the stop of the server when one cut it short, else the
+    /// opening's error number.
+    QString texteEchecOuverture() const;
     /// The refusal of a processing member while no company is open; empty when one is.
     QString refusSansSociete(const char *tag) const;
     /// The same while no invoice is in hand (none started, or its code read back).

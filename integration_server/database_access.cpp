@@ -1,6 +1,7 @@
 #include "integration_server/database_access.h"
 
 #include "integration_server/messages.h"
+#include "integration_server/stopping.h"
 #include "platform/runtime/errors.h"
 
 #include <QCoreApplication>
@@ -151,7 +152,7 @@ bool AttenteVerrou(EtatServeur &etat, double debut, const QString &description)
     if (horloge.Secondes() - debut < DureeMaxReprise && !arret)
         return true;
     QString texte =
-        arret ? QStringLiteral("Le serveur s'arrête : l'opération est abandonnée.")
+        arret ? TexteArretServeur()
               : QStringLiteral("Les données sont verrouillées par une autre tâche depuis plus "
                                "de deux minutes : l'opération est abandonnée.");
     if (!description.isEmpty())

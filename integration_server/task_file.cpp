@@ -1,5 +1,8 @@
 #include "integration_server/task_file.h"
 
+#include "integration_server/stopping.h"
+#include "platform/dao/dao.h"
+
 #include "platform/files/cp1252.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
@@ -11,10 +14,15 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace integration_server
 {
@@ -122,8 +130,14 @@ Poste::Poste(ParametresPostes parametres) : parametres_(std::move(parametres))
 
 Poste::~Poste()
 {
-    if (!lettre_.isEmpty())
-        EffaceUtilisateurPoste();
+    if (!lettre_.isEmpty() && !EffaceUtilisateurPoste()) {
+        // Nobody is left to answer: the line goes where the server's messages go.
+        const QByteArray ligne = (parametres_.TitreApplication +
+                                  QStringLiteral(": LOGUTIL.DAT n'a pu être mis à jour : ") +
+                                  fichierUtilisateurs() + QLatin1Char('\n'))
+                                     .toUtf8();
+        std::fwrite(ligne.constData(), 1, size_t(ligne.size()), stderr);
+    }
     LibereTachesPoste();
 }
 
@@ -191,7 +205,12 @@ bool Poste::VerrouilleTaches(QString &derniereErreur)
             derniereErreur = texteErreurVerrou(code, "OTache");
             return false;
         }
-        // Another station works on the table: wait for it, but not for ever.
+        // Another station works on the table: wait for it, but not for ever, and not at all
+        // once the server is told to end.
+        if (dao::WaitsInterrupted()) {
+            derniereErreur = TexteArretServeur();
+            return false;
+        }
         const qint64 t = maintenant();
         if (debut < 0)
             debut = t;
@@ -445,25 +464,42 @@ QString Poste::LitUtilisateurPoste(const QString &lettre) const
     return sansBlancs(files::FromWindows1252(fichier.read(TailleEnregUtilisateur)));
 }
 
-void Poste::EffaceUtilisateurPoste()
+bool Poste::EffaceUtilisateurPoste()
 {
     if (lettre_.isEmpty())
-        return;
+        return true;
     // A missing log has no record to blank; the first station of a session deletes it.
     const QString chemin = fichierUtilisateurs();
     if (!files::FileExists(chemin))
-        return;
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadWrite))
-        return;
+        return true;
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {
+    };
     const qint64 position = (lettre_.at(0).unicode() - 65) * TailleEnregUtilisateur;
-    if (fichier.size() < position) {
-        // Records in between are free, that is blank.
-        fichier.seek(fichier.size());
-        fichier.write(QByteArray(position - fichier.size(), ' '));
+    bool ecrit = ::fstat(fd, &info) == 0;
+    if (ecrit) {
+        // Records in between are free, that is blank: written with this one in a single write,
+        // and a log that could not grow whole is cut back to its length, never left ending
+        // inside a record.
+        const qint64 debut = std::min<qint64>(info.st_size, position);
+        const QByteArray blancs(position + TailleEnregUtilisateur - debut, ' ');
+        qint64 fait = 0;
+        while (ecrit && fait < blancs.size()) {
+            const ssize_t n = ::pwrite(fd, blancs.constData() + fait, size_t(blancs.size() - fait),
+                                       off_t(debut + fait));
+            if (n > 0)
+                fait += n;
+            else if (n == 0 || errno != EINTR)
+                ecrit = false;
+        }
+        if (!ecrit && info.st_size < position + TailleEnregUtilisateur) {
+            const int cut = ::ftruncate(fd, info.st_size);
+            (void)cut;
+        }
     }
-    fichier.seek(position);
-    fichier.write(QByteArray(TailleEnregUtilisateur, ' '));
+    return ::close(fd) == 0 && ecrit;
 }
 
 bool LitIdentifiantPoste(const ParametresPostes &parametres, QString &texte)

@@ -117,8 +117,9 @@ public:
     EntreeTache DecodeEntreeTache(const QByteArray &entree) const;
     /// The user of a slot's letter in LOGUTIL.DAT, trimmed; empty when unknown.
     QString LitUtilisateurPoste(const QString &lettre) const;
-    /// Blanks this station's record of LOGUTIL.DAT.
-    void EffaceUtilisateurPoste();
+    /// Blanks this station's record of LOGUTIL.DAT (a missing log stays missing). False when it
+    /// could not be written; a log too short for the record is then left as it was.
+    bool EffaceUtilisateurPoste();
 
 private:
     /// True when the entry's station holds no slot any more (another station's letter whose

@@ -122,7 +122,7 @@ void EcritHeuresSupVantor(dao::Database &DbSrc, dao::Database &DbDst,
     if (!ini::WritePrivateProfileString(QStringLiteral("HeureSupplementaire"),
                                         QStringLiteral("DernierJourSemaine"), QStringLiteral(" 5"),
                                         ini))
-        runtime::Raise(runtime::err::PathFileAccess, ini);
+        runtime::Raise(ini::LastWriteError(), ini);
 }
 
 bool CopieRenseignements(qint16 NumEtape, dao::Database &DbSrc, dao::Database &DbDst,

@@ -66,7 +66,7 @@ void CopieCodeTVAParDefaut(const QString &iniSource, const framework::RunState &
     const QString cible = state.RepTravailQor + NomSteIni;
     // Documents created in the new company file take this code; losing it is a failure.
     if (!ini::WritePrivateProfileString(section, cle, code, cible))
-        runtime::Raise(runtime::err::PathFileAccess, cible);
+        runtime::Raise(ini::LastWriteError(), cible);
 }
 
 bool CopieTauxTVA(dao::Recordset &src, dao::Recordset &dst, const QString &depuis,

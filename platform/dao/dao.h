@@ -150,8 +150,9 @@ public:
     Variant Value() const;
     /// Sets the value of the record being added or edited, converted to the field's type
     /// (3421 when it cannot be, 3349 for a number out of range or a NaN, 3163 for text longer
-    /// than the field). An infinity, which only a file another program wrote holds, goes into a
-    /// Single or Double field as it is.
+    /// than the field). An infinity read from a file (another program may have written it) and
+    /// copied as it was read goes into a Single or Double field as it is; one that a computation
+    /// gave raises 3349.
     void SetValue(const Variant &value);
 
     PropertiesCollection &Properties();

@@ -172,13 +172,14 @@ template <typename F> auto converting(F f) -> decltype(f())
     }
 }
 
-/// A Single or Double holding an infinity. SQLite stores one (another program may have written
-/// it), so a stored value copied into a Single or Double field is kept as it is: that is no
-/// conversion. A NaN is still refused: SQLite would store a Null in its place.
-bool isInfinity(const Variant &v)
+/// A Single or Double holding an infinity read from a file. SQLite stores one (another program
+/// may have written it), so such a value copied as it was read into a Single or Double field is
+/// kept as it is: that is no conversion. An infinity that a computation gave is an overflow, and
+/// a NaN is refused too: SQLite would store a Null in its place.
+bool isReadInfinity(const Variant &v)
 {
-    return (v.type() == VarType::Double && std::isinf(v.asDouble())) ||
-           (v.type() == VarType::Single && std::isinf(v.asSingle()));
+    return v.isFromFile() && ((v.type() == VarType::Double && std::isinf(v.asDouble())) ||
+                              (v.type() == VarType::Single && std::isinf(v.asSingle())));
 }
 
 } // namespace
@@ -196,12 +197,14 @@ Variant coerce(const Variant &v, const FieldDef &f)
     case dbLong: return converting([&] { return Variant(runtime::CLng(v)); });
     case dbCurrency: return converting([&] { return Variant(runtime::CCur(v)); });
     case dbSingle:
-        if (isInfinity(v))
-            return Variant(float(v.type() == VarType::Single ? v.asSingle() : v.asDouble()));
+        if (isReadInfinity(v))
+            return Variant::fromFile(
+                float(v.type() == VarType::Single ? v.asSingle() : v.asDouble()));
         return converting([&] { return Variant(runtime::CSng(v)); });
     case dbDouble:
-        if (isInfinity(v))
-            return Variant(v.type() == VarType::Single ? double(v.asSingle()) : v.asDouble());
+        if (isReadInfinity(v))
+            return Variant::fromFile(v.type() == VarType::Single ? double(v.asSingle())
+                                                                 : v.asDouble());
         return converting([&] { return Variant(runtime::CDbl(v)); });
     case dbDate: return converting([&] { return Variant(runtime::CDate(v)); });
     case dbLongBinary:
@@ -538,11 +541,11 @@ Variant Stmt::column(int i, int fieldType) const
         break;
     case dbSingle:
         if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
-            return Variant(float(sqlite3_value_double(v)));
+            return Variant::fromFile(float(sqlite3_value_double(v)));
         break;
     case dbDouble:
         if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
-            return Variant(sqlite3_value_double(v));
+            return Variant::fromFile(sqlite3_value_double(v));
         break;
     case dbDate:
         if (t == SQLITE_TEXT) {
@@ -572,7 +575,7 @@ Variant Stmt::column(int i, int fieldType) const
                                                               : Variant(qint32(n));
         return Variant(double(n));
     }
-    case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
+    case SQLITE_FLOAT: return Variant::fromFile(sqlite3_value_double(v));
     case SQLITE_BLOB: return Variant(blobOf(v));
     default: return Variant(textOf(v));
     }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,18 +120,27 @@ std::optional<mode_t> permissionsOf(const QString &path)
     return info.st_mode & 07777;
 }
 
-// Copies `from` into `final`, written aside and renamed over it once whole and on the disk, so
-// that a failed copy leaves the old file as it was and no part of the new one; the new file
-// takes `permissions` when given. A folder that takes no new file but whose file may be written
-// has it written in place, and so has a `scratch` copy, which is not forced to the disk either.
-// Errors name the caller's `source` and `destination`.
-void copyFile(const QString &from, const QString &final, const QString &source,
-              const QString &destination, std::optional<mode_t> permissions, bool scratch)
+// Syncs the folder of `path`, so that an entry renamed into it survives a power loss; a folder
+// that cannot be synced (some file systems) has nothing more to say.
+bool syncFolderOf(const QString &path)
 {
-    Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        runtime::Raise(err::PermissionDenied, source);
+    Descriptor folder(
+        ::open(QFile::encodeName(parentOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return false;
+    return ::fsync(folder.get()) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+}
 
+// Writes `final` through `fill`, aside and renamed over it once whole and on the disk, the folder
+// synced after, so that a failed write leaves the old file as it was and no part of the new one;
+// the new file takes `permissions` when given. A folder that takes no new file but whose file
+// may be written has it written in place, and so has a `scratch` file, which is not forced to
+// the disk either. `fill` writes to the descriptor it is given and answers false, with errno
+// set, when a write fails. Errors name `destination`.
+void writeReplacing(const QString &final, const QString &destination,
+                    std::optional<mode_t> permissions, bool scratch,
+                    const std::function<bool(int)> &fill)
+{
     QString aside;
     Descriptor out(scratch ? -1 : createAside(final, aside));
     const bool inPlace = scratch || (out.get() < 0 && errno == EACCES);
@@ -158,18 +168,8 @@ void copyFile(const QString &from, const QString &final, const QString &source,
 
     if (permissions && !inPlace && ::fchmod(out.get(), *permissions) != 0)
         fail(errno);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(in.get(), block.data(), size_t(block.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            runtime::Raise(err::PathFileAccess, source);
-        if (n == 0)
-            break;
-        if (!detail::WriteAll(out.get(), QByteArrayView(block.constData(), n)))
-            fail(errno);
-    }
+    if (!fill(out.get()))
+        fail(errno);
     // A disk that fills up may say so only when the data reaches it; a file that cannot be synced
     // (a device) has nothing more to say.
     if (!scratch && ::fsync(out.get()) != 0 && errno != EINVAL && errno != EROFS &&
@@ -182,6 +182,33 @@ void copyFile(const QString &from, const QString &final, const QString &source,
     if (::rename(QFile::encodeName(aside).constData(), QFile::encodeName(final).constData()) != 0)
         fail(errno);
     discard.path.clear();
+    // Until its folder is on the disk, the new name may be lost with the power.
+    if (!syncFolderOf(final))
+        fail(errno);
+}
+
+// Copies `from` into `final` through writeReplacing. Errors name the caller's `source` and
+// `destination`.
+void copyFile(const QString &from, const QString &final, const QString &source,
+              const QString &destination, std::optional<mode_t> permissions, bool scratch)
+{
+    Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        runtime::Raise(err::PermissionDenied, source);
+    writeReplacing(final, destination, permissions, scratch, [&](int out) {
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::read(in.get(), block.data(), size_t(block.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                runtime::Raise(err::PathFileAccess, source);
+            if (n == 0)
+                return true;
+            if (!detail::WriteAll(out, QByteArrayView(block.constData(), n)))
+                return false;
+        }
+    });
 }
 
 } // namespace
@@ -255,6 +282,20 @@ void FileCopyScratch(const QString &source, const QString &destination)
 {
     const CopyEnds ends = checkCopy(source, destination);
     copyFile(ends.from, ends.final, source, destination, std::nullopt, true);
+}
+
+void WriteWholeFile(const QString &path, QByteArrayView bytes)
+{
+    const QString resolved = ResolveNoCase(path);
+    const QFileInfo info(resolved);
+    if (!QFileInfo(parentOf(resolved)).isDir())
+        runtime::Raise(err::PathNotFound, path);
+    if (info.isDir())
+        runtime::Raise(err::PathFileAccess, path);
+    // A link is followed: the file it names is replaced.
+    const QString final = info.isSymLink() && info.exists() ? info.canonicalFilePath() : resolved;
+    writeReplacing(final, path, info.exists() ? permissionsOf(final) : std::nullopt, false,
+                   [&](int out) { return detail::WriteAll(out, bytes); });
 }
 
 void Name(const QString &oldPath, const QString &newPath)

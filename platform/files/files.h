@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,12 @@ void FileCopy(const QString &source, const QString &destination);
 /// checks and errors, but written in place and not forced to disk (tens of milliseconds for a
 /// large file), since a power loss only loses a copy that the next run makes again.
 void FileCopyScratch(const QString &source, const QString &destination);
+
+/// Replaces the whole content of a file with `bytes`, or creates it: the old content stays until
+/// the new one is whole on the disk, so that a failure (a full disk) leaves the file as it was.
+/// An existing file keeps its permissions. Raises 76 when the folder is missing, 61 when the
+/// disk is full, 75 when the path is a folder or on another failure.
+void WriteWholeFile(const QString &path, QByteArrayView bytes);
 
 /// Renames or moves a file or folder, as the Name ... As statement does; a file goes to another
 /// disk as a copy. Raises 53 when the old path is missing, 58 when the new one exists, 76 when

@@ -1,7 +1,9 @@
 #include "platform/ini/private_profile.h"
 
 #include "platform/files/cp1252.h"
+#include "platform/files/files.h"
 #include "platform/files/paths.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace ini
 {
@@ -19,6 +20,15 @@ namespace
 {
 
 using files::TextEncoding;
+
+// Why this thread's last write failed, as GetLastError keeps it on Windows.
+thread_local int lastWriteError = 0;
+
+bool refused(int error)
+{
+    lastWriteError = error;
+    return false;
+}
 
 // Profile calls of one process are serialised, as Windows serialises them.
 QMutex &profileMutex()
@@ -338,31 +348,33 @@ bool WritePrivateProfileString(const QString &section, const std::optional<QStri
     const QMutexLocker lock(&profileMutex());
     const QString path = profilePath(fileName);
     const QFileInfo info(path);
-    if (!info.dir().exists() || info.isDir())
-        return false;
+    if (!info.dir().exists())
+        return refused(files::err::PathNotFound);
+    if (info.isDir())
+        return refused(files::err::PathFileAccess);
 
     Document doc;
     if (info.exists()) {
         const auto bytes = readFile(path);
         if (!bytes)
-            return false;
+            return refused(files::err::PermissionDenied);
         doc = decode(*bytes);
     } else if (!key || !value) {
         return true; // nothing to delete, and no file is created for it
     }
     if (!applyWrite(doc, section, key, value))
         return true;
-
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true); // a folder the user cannot create files in still works
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = encode(doc);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    try {
+        files::WriteWholeFile(path, encode(doc));
+    } catch (const runtime::Error &e) {
+        return refused(e.number());
     }
-    return file.commit();
+    return true;
+}
+
+int LastWriteError()
+{
+    return lastWriteError;
 }
 
 qint32 GetProfileString(const QString &section, const QString &key, const QString &defaultValue,

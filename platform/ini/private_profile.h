@@ -30,10 +30,15 @@ qint32 GetPrivateProfileInt(const QString &section, const QString &key, qint32 d
 /// is replaced in place, a missing key is added at the end of its section (before the blank lines
 /// that close it), a missing section at the end of the file, a missing file is created. With no
 /// value the key is deleted; with no key the whole section is deleted. Every other line keeps its
-/// bytes, and the file keeps its encoding and its line ends. Returns false, creating nothing,
-/// when the file's folder is missing or the file cannot be written.
+/// bytes, and the file keeps its encoding and its line ends. Returns false, creating nothing and
+/// leaving the file as it was, when the file's folder is missing or the file cannot be written
+/// whole (a full disk).
 bool WritePrivateProfileString(const QString &section, const std::optional<QString> &key,
                                const std::optional<QString> &value, const QString &fileName);
+
+/// Why this thread's last WritePrivateProfileString answered false, as the language's file error:
+/// 61 when the disk or the user's quota is full, 76 when the folder is missing, else 70 or 75.
+int LastWriteError();
 
 /// GetPrivateProfileString on WIN.INI of the Windows folder.
 qint32 GetProfileString(const QString &section, const QString &key, const QString &defaultValue,

@@ -1581,6 +1581,10 @@ QString Format(const Variant &v, const QString &format)
 {
     if (format.isEmpty())
         return v.isNull() ? QString() : CStr(v);
+    // A Date holding a NaN or an infinity (which another program stored) holds no date nor any
+    // number the language can show: whatever the format, the overflow that CStr and CDbl raise.
+    if (v.type() == VarType::Date && !std::isfinite(v.asDate().serial))
+        Raise(err::Overflow);
     const QString pattern = namedFormatPattern(format).value_or(format);
     // A NaN or an infinity keeps the text CStr gives it ("1,#INF"): through a number, date or
     // truth-value format ("Yes/No" reads as a date format) it would pass for a value it is not.

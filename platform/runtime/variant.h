@@ -51,6 +51,13 @@ struct NullTag {
     bool operator==(const NullTag &) const = default;
 };
 
+/// A Single or Double as a variant holds it, with whether it was read from a file as it is.
+template <typename T> struct Real {
+    T value = 0;
+    bool fromFile = false;
+    bool operator==(const Real &o) const { return value == o.value; }
+};
+
 /// A value as the programs' language had it: Empty, Null, Boolean, Byte, Integer (16-bit),
 /// Long (32-bit), Currency, Single, Double, Date, String or binary.
 class Variant {
@@ -63,8 +70,8 @@ public:
     Variant(qint16 i) : v_(i) {}
     Variant(qint32 l) : v_(l) {}
     Variant(Currency c) : v_(c) {}
-    Variant(float f) : v_(f) {}
-    Variant(double d) : v_(d) {}
+    Variant(float f) : v_(Real<float>{f}) {}
+    Variant(double d) : v_(Real<double>{d}) {}
     Variant(Date d) : v_(d) {}
     Variant(const QString &s) : v_(s) {}
     Variant(QString &&s) : v_(std::move(s)) {}
@@ -73,6 +80,10 @@ public:
 
     static Variant null() { return Variant(NullTag{}); }
     static Variant empty() { return Variant(); }
+    /// A Single or Double read from a file. Where that very value is stored again, an infinity
+    /// (which another program may have written) is kept; one that a computation gave is not.
+    static Variant fromFile(float f) { return Variant(Real<float>{f, true}); }
+    static Variant fromFile(double d) { return Variant(Real<double>{d, true}); }
 
     VarType type() const;
     bool isEmpty() const { return std::holds_alternative<EmptyTag>(v_); }
@@ -87,18 +98,29 @@ public:
     qint16 asInteger() const { return std::get<qint16>(v_); }
     qint32 asLong() const { return std::get<qint32>(v_); }
     Currency asCurrency() const { return std::get<Currency>(v_); }
-    float asSingle() const { return std::get<float>(v_); }
-    double asDouble() const { return std::get<double>(v_); }
+    float asSingle() const { return std::get<Real<float>>(v_).value; }
+    double asDouble() const { return std::get<Real<double>>(v_).value; }
     Date asDate() const { return std::get<Date>(v_); }
     const QString &asString() const { return std::get<QString>(v_); }
     const QByteArray &asBinary() const { return std::get<QByteArray>(v_); }
+
+    /// True for a Single or Double made by fromFile and copied since, never computed.
+    bool isFromFile() const
+    {
+        if (const auto *f = std::get_if<Real<float>>(&v_))
+            return f->fromFile;
+        const auto *d = std::get_if<Real<double>>(&v_);
+        return d && d->fromFile;
+    }
 
     /// Same type and same value (a strict identity, not the language's "=").
     bool operator==(const Variant &o) const { return v_ == o.v_; }
 
 private:
-    std::variant<EmptyTag, NullTag, bool, quint8, qint16, qint32, Currency, float, double, Date,
-                 QString, QByteArray>
+    template <typename T> explicit Variant(Real<T> r) : v_(r) {}
+
+    std::variant<EmptyTag, NullTag, bool, quint8, qint16, qint32, Currency, Real<float>,
+                 Real<double>, Date, QString, QByteArray>
         v_;
 };
 

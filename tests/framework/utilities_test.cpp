@@ -4,11 +4,13 @@
 
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
+#include "support/full_disk.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
 #include <functional>
 
 #include <csignal>
@@ -115,6 +117,29 @@ TEST(Arrondi, OverflowRaisesError6)
         EXPECT_EQ(errorOf([&] { Arrondi(value, decimals); }), runtime::err::Overflow) << value;
 }
 
+TEST(ValeurNumerique, GivesANaNOrAnInfinityBackAsItIs)
+{
+    // Read from their text ("1,#INF", "-1,#IND") they would pass for 1 or -1.
+    const double inf = HUGE_VAL;
+    const double nan = std::nan("");
+    const std::vector<std::pair<Variant, double>> cases = {
+        {inf, inf},
+        {-inf, -inf},
+        {Variant(HUGE_VALF), inf},
+        {Variant(runtime::Date{-inf}), -inf},
+        {nan, nan},
+        {Variant(std::nanf("")), nan},
+        {Variant(runtime::Date{nan}), nan},
+    };
+    for (const auto &[value, expected] : cases) {
+        runtime::Err().Clear();
+        const double got = ValeurNumerique(value);
+        EXPECT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected)))
+            << got << " for " << expected;
+        EXPECT_EQ(runtime::Err().Number, 0);
+    }
+}
+
 TEST(EcritFichierTexte, WritesTheLinesWholeUnderTheNameOnDisk)
 {
     testing_support::TempFolder tmp;
@@ -130,34 +155,59 @@ TEST(EcritFichierTexte, WritesTheLinesWholeUnderTheNameOnDisk)
     EXPECT_THROW(framework::EcritFichierTexte(tmp.file("Manque/Ste.dat"), {"x"}), runtime::Error);
 }
 
-TEST(EcritFichierTexte, AWriteThatFailsLeavesTheFileAsItWas)
+TEST(EcritFichierTexte, AWriteThatFailsRaisesWhyAndLeavesTheFileAsItWas)
 {
     testing_support::TempFolder tmp;
     QFile old(tmp.file("Ste.dat"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("ancien\r\n");
     old.close();
-    // Files may grow to 16 bytes only: the disk is as good as full.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-    int number = 0;
-    try {
-        framework::EcritFichierTexte(tmp.file("Ste.dat"),
-                                     {QString(40, 'A'), QStringLiteral("Version:9.0.00")});
-    } catch (const runtime::Error &e) {
-        number = e.number();
+    const auto write = [&] {
+        return errorOf([&] {
+            framework::EcritFichierTexte(tmp.file("Ste.dat"),
+                                         {QString(40, 'A'), QStringLiteral("Version:9.0.00")});
+        });
+    };
+    const struct {
+        const char *what;
+        std::function<int()> call;
+        int error;
+    } cases[] = {
+        {"files may grow to 16 bytes only",
+         [&] {
+             rlimit saved{};
+             getrlimit(RLIMIT_FSIZE, &saved);
+             const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = saved;
+             small.rlim_cur = 16;
+             setrlimit(RLIMIT_FSIZE, &small);
+             const int number = write();
+             setrlimit(RLIMIT_FSIZE, &saved);
+             std::signal(SIGXFSZ, previous);
+             return number;
+         },
+         runtime::err::PathFileAccess},
+        {"full disk",
+         [&] {
+             testing_support::FullDisk disk(tmp.path(), 10);
+             return write();
+         },
+         61},
+        {"full quota",
+         [&] {
+             testing_support::FullDisk disk(tmp.path(), 10, EDQUOT);
+             return write();
+         },
+         61},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.call(), c.error) << c.what;
+        QFile f(tmp.file("Ste.dat"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("ancien\r\n")) << c.what;
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ste.dat"})
+            << c.what;
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(number, runtime::err::PathFileAccess);
-    QFile f(tmp.file("Ste.dat"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("ancien\r\n"));
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ste.dat"});
 }
 
 TEST(EstVide, NullEmptyAndTheEmptyTextOnly)

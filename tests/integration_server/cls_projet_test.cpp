@@ -1,4 +1,5 @@
 #include "server_fixture.h"
+#include "support/other_process.h"
 #include "support/raised_error.h"
 #include "task_table.h"
 
@@ -16,6 +17,9 @@
 #include <QThread>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace integration_server;
 using namespace server_test;
@@ -235,6 +239,64 @@ TEST_F(ClsProjetTest, AnotherStationsExclusiveTaskRefusesTheOpening)
 
     autre.RetireTache("SOC1", "X 4");
     EXPECT_TRUE(open(*objet, "SOC1").isEmpty()) << "once the exclusive work is over";
+}
+
+TEST_F(ClsProjetTest, AnOpeningThatTheServersEndCutsShortSaysTheServerIsStopping)
+{
+    company("SOC1");
+    const QString stop = QStringLiteral("Le serveur s'arrête : l'opération est abandonnée.");
+    const struct {
+        const char *what;
+        std::function<void()> hold; // what another process holds while the server ends
+    } cases[] = {
+        {"company file held by a process closing it",
+         [&] {
+             // The last process out holds the lock file's first byte to itself.
+             const int fd = ::open(QFile::encodeName(dataFolder() + "SOC1/Fortem.ldb"),
+                                   O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+             struct flock lock {
+             };
+             lock.l_type = F_WRLCK;
+             lock.l_whence = SEEK_SET;
+             lock.l_len = 1;
+             if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0)
+                 _exit(10);
+         }},
+        {"task table held by another station",
+         [&] {
+             static Poste autre(ParametresPostesServeur(etat));
+             QString erreur;
+             if (!autre.VerrouilleTaches(erreur))
+                 _exit(10);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int answer[2];
+        ASSERT_EQ(pipe(answer), 0);
+        // The stop lasts for the rest of the process: it is made in a child of the test.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(answer[0]);
+            auto objet = create();
+            c.hold();
+            dao::InterruptWaits();
+            QString said = runtime::CStr(open(*objet, "SOC1"));
+            for (const Shown &s : shown)
+                said += QLatin1Char('\n') + s.text;
+            const QByteArray bytes = said.toUtf8();
+            _exit(::write(answer[1], bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0
+                                                                                              : 11);
+        }
+        ::close(answer[1]);
+        EXPECT_EQ(testing_support::WaitBounded(child, 20000), 0);
+        QFile reply;
+        ASSERT_TRUE(reply.open(answer[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        const QString said = QString::fromUtf8(reply.readAll());
+        // The answer says why, and so does a line on standard error.
+        EXPECT_EQ(said, stop + "(Err_FL)\n" + stop);
+    }
 }
 
 TEST_F(ClsProjetTest, EmptyCompanySettingsGiveTheDefaultNameAndFrancs)

@@ -472,6 +472,11 @@ TEST_F(InvoiceTest, RefusedLinesSayWhyAndWriteNothing)
               "Une erreur s'est produite lors du traitement d'une ligne de facture : Dépassement "
               "de capacité(Err_TLL)")
         << "a VAT code beyond a byte";
+    // An article's sale price over a purchase price next to nothing: the coefficient is beyond a
+    // Double, and no infinity is stored for it.
+    const QString coefficient = post(*o, 5, {"F", "A001", 1, 1e10, 1e-300});
+    EXPECT_TRUE(coefficient.startsWith("Erreur d'écriture de ligne : ")) << qPrintable(coefficient);
+    EXPECT_TRUE(coefficient.endsWith("(Err_TPL)(Err_TLL)")) << qPrintable(coefficient);
     const auto r = lines("F0004");
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(num(r[0], "NumLig"), 0);

@@ -1,7 +1,10 @@
 #include "integration_server/task_file.h"
 
+#include "platform/dao/dao.h"
 #include "platform/tasks/task_file.h"
 #include "station_fixture.h"
+#include "support/full_disk.h"
+#include "support/other_process.h"
 
 #include <QFile>
 
@@ -310,6 +313,60 @@ TEST_F(Stations, EffaceUtilisateurPosteLeavesAMissingLogMissingAndPadsAShortOne)
     writeUsers({"PAUL"});
     c->EffaceUtilisateurPoste();
     EXPECT_EQ(readAll(usersPath()), QByteArray("PAUL").leftJustified(60));
+}
+
+TEST_F(Stations, AUserLogThatCannotBeWrittenIsSaidSoAndKeptAsItWas)
+{
+    const auto a = station();
+    const auto b = station();
+    const auto c = station();
+    for (const qint64 room : {0, 5}) {
+        SCOPED_TRACE(room);
+        writeUsers({"PAUL"});
+        {
+            // C's record lies past the end: the log would have to grow.
+            testing_support::FullDisk disk(folder.path(), room);
+            EXPECT_FALSE(c->EffaceUtilisateurPoste());
+            EXPECT_TRUE(disk.Filled());
+        }
+        EXPECT_EQ(readAll(usersPath()), QByteArray("PAUL").leftJustified(20));
+    }
+    writeUsers({"PAUL", "JEAN"});
+    EXPECT_TRUE(b->EffaceUtilisateurPoste());
+    EXPECT_EQ(readAll(usersPath()), QByteArray("PAUL").leftJustified(20) + QByteArray(20, ' '));
+}
+
+TEST_F(Stations, OnceTheServerIsToldToEndTheGlobalLockIsNotWaitedFor)
+{
+    const auto a = station();
+    QString erreur;
+    ASSERT_TRUE(a->VerrouilleTaches(erreur)) << qPrintable(erreur);
+    // The stop lasts for the rest of the process: it is made in a child of the test.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        qint64 now = 0;
+        int pauses = 0;
+        ParametresPostes p = parametres();
+        p.Horloge = [&] { return now; };
+        p.Attente = [&](qint64 ms) {
+            now += ms;
+            ++pauses;
+        };
+        Poste b(p);
+        dao::InterruptWaits();
+        QString raison;
+        if (b.VerrouilleTaches(raison))
+            _exit(1);
+        if (pauses != 0)
+            _exit(2);
+        if (raison != QStringLiteral("Le serveur s'arrête : l'opération est abandonnée."))
+            _exit(3);
+        // A lock nobody holds is still taken: the station's end frees its entries under it.
+        a->DeverrouilleTaches();
+        _exit(b.VerrouilleTaches(raison) ? 0 : 4);
+    }
+    EXPECT_EQ(testing_support::WaitBounded(child, 20000), 0);
 }
 
 class Identification : public testing_support::StationFixture

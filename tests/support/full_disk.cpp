@@ -25,6 +25,7 @@ std::atomic<bool> active{false};
 std::atomic<long long> freeBytes{0};
 std::atomic<int> diskError{ENOSPC};
 std::atomic<bool> filled{false};
+std::atomic<int> folderSyncs{0};
 std::mutex folderMutex;
 std::string folder; // canonical, with its final "/"
 
@@ -106,7 +107,7 @@ template <typename T> T spend(T written, bool counted)
     return written;
 }
 
-/// True when an entry may be made or renamed at `path`.
+/// True when an entry may be made at `path`.
 bool roomFor(const std::string &path)
 {
     return !active.load(std::memory_order_acquire) || !under(path) || freeBytes.load() > 0;
@@ -129,6 +130,7 @@ FullDisk::FullDisk(const QString &path, qint64 bytes, int error)
     freeBytes = bytes;
     diskError = error;
     filled = false;
+    folderSyncs = 0;
     active.store(true, std::memory_order_release);
 }
 
@@ -142,6 +144,11 @@ FullDisk::~FullDisk()
 bool FullDisk::Filled() const
 {
     return filled;
+}
+
+int FullDisk::FolderSyncs() const
+{
+    return folderSyncs;
 }
 
 } // namespace testing_support
@@ -266,28 +273,16 @@ int mkdirat(int dirfd, const char *path, mode_t mode) noexcept
     return real(dirfd, path, mode);
 }
 
-int rename(const char *from, const char *to) noexcept
+int fsync(int fd)
 {
-    static const auto real = next<int (*)(const char *, const char *)>("rename");
-    if (!roomFor(pathOf(AT_FDCWD, to)))
-        return refuse();
-    return real(from, to);
-}
-
-int renameat(int fromDir, const char *from, int toDir, const char *to) noexcept
-{
-    static const auto real = next<int (*)(int, const char *, int, const char *)>("renameat");
-    if (!roomFor(pathOf(toDir, to)))
-        return refuse();
-    return real(fromDir, from, toDir, to);
-}
-
-int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags) noexcept
-{
-    static const auto real =
-        next<int (*)(int, const char *, int, const char *, unsigned int)>("renameat2");
-    if (!roomFor(pathOf(toDir, to)))
-        return refuse();
-    return real(fromDir, from, toDir, to, flags);
+    static const auto real = next<int (*)(int)>("fsync");
+    if (active.load(std::memory_order_acquire)) {
+        struct stat info {
+        };
+        // The folder itself counts with those under it.
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && under(pathOf(fd) + "/"))
+            ++folderSyncs;
+    }
+    return real(fd);
 }
 }

@@ -1,8 +1,12 @@
 #include "conversions/fortem_qor/company_settings.h"
 
+#include "conversions/fortem_qor/vat_payment_modes.h"
 #include "fortem_qor_fixture.h"
+#include "support/full_disk.h"
 
 #include <QFile>
+
+#include <functional>
 
 namespace
 {
@@ -204,6 +208,53 @@ TEST_F(CopieRenseignementsTest, LeavesTheAccountingSettingsEmptyWhenTheSourceHas
     EXPECT_TRUE(run());
     EXPECT_EQ(count(dst(), "DefSteCompta"), 0);
     EXPECT_EQ(count(dst(), "HeureSup"), 1);
+}
+
+TEST_F(CopieRenseignementsTest, AFullDiskRaises61AndLeavesTheCompanyFilesAsTheyWere)
+{
+    build();
+    // The overtime table lies elsewhere, so that only the company's files meet the full disk.
+    const QString ailleurs = folder.file("Ailleurs");
+    ASSERT_TRUE(QDir().mkpath(ailleurs));
+    auto autre = dao::DBEngine().Workspaces(0).CreateDatabase(ailleurs + "/Tecmo.mdb");
+    createTable(*autre, "HeureSup",
+                {{"HeuresParJour", dbDouble},
+                 {"Plafond1", dbDouble},
+                 {"Plafond2", dbDouble},
+                 {"Plafond3", dbDouble},
+                 {"Plafond4", dbDouble},
+                 {"Taux1", dbDouble},
+                 {"Taux2", dbDouble},
+                 {"Taux3", dbDouble},
+                 {"Taux4", dbDouble}});
+    const QString iniSource = folder.file("Source/Ste.Ini.txt");
+    writeBytes(iniSource, "[TVA]\r\nCode par d\xE9"
+                          "faut=2\r\n");
+    const QByteArray steDat = "Ancienne\r\nVersion de la base : 9.0.04\r\n";
+    const QByteArray steIni = "[Facture]\r\nDernier code=F000123\r\n";
+    writeBytes(state.RepTravailQor + "Ste.Dat", steDat);
+    writeBytes(stagedIni(), steIni);
+
+    const struct {
+        const char *what;
+        std::function<void()> call;
+    } cases[] = {
+        {"Ste.Dat", [&] { fortem_qor::EcritSteDatVantor(state, QStringLiteral("Dupré")); }},
+        {"overtime week", [&] { fortem_qor::EcritHeuresSupVantor(src(), *autre, state); }},
+        {"default VAT code", [&] { fortem_qor::CopieCodeTVAParDefaut(iniSource, state); }},
+    };
+    for (const auto &c : cases) {
+        testing_support::FullDisk disk(state.RepTravailQor, 0);
+        try {
+            c.call();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const runtime::Error &e) {
+            EXPECT_EQ(e.number(), 61) << c.what;
+        }
+    }
+    EXPECT_EQ(readBytes(state.RepTravailQor + "Ste.Dat"), steDat);
+    EXPECT_EQ(readBytes(stagedIni()), steIni);
+    autre->Close();
 }
 
 struct FailureCase {

@@ -4,6 +4,8 @@
 #include "editions/company_files.h"
 #include "fortem_qor_fixture.h"
 
+#include <QProcess>
+
 #include <deque>
 #include <map>
 #include <string>
@@ -451,6 +453,25 @@ TEST_F(LabourFollowUp, ErrorsAreShownAndEndTheConversion)
         EXPECT_EQ(entries(), c.expectedEntries) << c.name;
         EXPECT_EQ(state.TabEtapes[Step].NbConv, c.expectedCount) << c.name;
     }
+}
+
+TEST_F(LabourFollowUp, AnHourCountThatHoldsNoNumberIsShownNotCountedAsOneHour)
+{
+    jobs({"J1"});
+    entry("J1", "S001", runtime::DateSerial(2008, 3, 10), 1);
+    history(1, "[HN]", 7.0, 15.0);
+    // Another program wrote an infinity as the hours, which read as text gave "1,#INF".
+    state.BaseSource->Close();
+    ASSERT_EQ(
+        QProcess::execute("sqlite3", {sourcePath, "UPDATE SuiviMOHisto SET Quantite = 1e999"}), 0);
+    state.BaseSource =
+        dao::DBEngine().Workspaces(0).OpenDatabase(sourcePath, Variant(), Variant(true));
+
+    EXPECT_FALSE(run(1));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, TitreSuiviMainOeuvre);
+    EXPECT_TRUE(box.shown[0].text.startsWith("!#Erreur 3349")) << qPrintable(box.shown[0].text);
+    EXPECT_EQ(nonZero("SELECT * FROM SuiviMO").count("NbH0"), 0u);
 }
 
 TEST_F(LabourFollowUp, Step31ConvertsTheSampleJobsAndTheirFollowUp)

@@ -2,6 +2,8 @@
 
 #include "platform/runtime/conversions.h"
 
+#include <QProcess>
+
 #include <cmath>
 
 using namespace dao;
@@ -111,21 +113,34 @@ TEST_F(UpdateTest, AssignmentsAreConvertedOrRefused)
     EXPECT_EQ(rs->Fields("Nom").Value(), Variant("12,5"));
 }
 
-TEST_F(UpdateTest, AnInfinityIsStoredAsItIsWhereOnlyAConversionCouldRefuseIt)
+TEST_F(UpdateTest, AnInfinityIsStoredOnlyAsItWasRead)
 {
-    // An infinity read from a file another program wrote goes into a Double or Single field
-    // unchanged; converting it to anything else, or storing a NaN (SQLite would keep a Null),
-    // is refused.
+    // An infinity read from a file another program wrote goes back into a Double or Single
+    // field unchanged; one that a computation gave is an overflow, and converting one to
+    // anything else, or storing a NaN (SQLite would keep a Null), is refused.
     const double inf = HUGE_VAL;
+    const QString path = db->Name();
+    db->Close();
+    ASSERT_EQ(QProcess::execute("sqlite3", {path, "INSERT INTO Reglement (Code, Montant, DateR) "
+                                                  "VALUES ('LU', -1e999, '2024-01-02 00:00:00')"}),
+              0);
+    db = DBEngine().Workspaces(0).OpenDatabase(path);
+    auto lu = db->OpenRecordset("SELECT Montant FROM Reglement WHERE Code = 'LU'");
+    ASSERT_FALSE(lu->EOF());
+    const Variant read = lu->Fields("Montant").Value();
+    ASSERT_EQ(read, Variant(-inf));
+
     auto rs = db->OpenRecordset("Reglement");
     rs->AddNew();
     rs->Fields("Code").SetValue("INF");
     rs->Fields("DateR").SetValue(runtime::Today());
-    rs->Fields("Montant").SetValue(-inf);
+    rs->Fields("Montant").SetValue(read);
+    EXPECT_EQ(errorOf([&] { rs->Fields("Montant").SetValue(-inf); }), 3349) << "computed";
+    EXPECT_EQ(errorOf([&] { rs->Fields("Montant").SetValue(read.asDouble() * 2); }), 3349);
     EXPECT_EQ(errorOf([&] { rs->Fields("Montant").SetValue(std::nan("")); }), 3349);
     EXPECT_EQ(errorOf([&] { rs->Fields("Montant").SetValue("1E400"); }), 3349);
-    EXPECT_EQ(errorOf([&] { rs->Fields("Solde").SetValue(inf); }), 3349);
-    EXPECT_EQ(errorOf([&] { rs->Fields("Acompte").SetValue(inf); }), 3349);
+    EXPECT_EQ(errorOf([&] { rs->Fields("Solde").SetValue(read); }), 3349);
+    EXPECT_EQ(errorOf([&] { rs->Fields("Acompte").SetValue(read); }), 3349);
     EXPECT_EQ(errorOf([&] { rs->Fields("Lien").SetValue(std::nan("")); }), 3349);
     rs->Fields("Nom").SetValue(inf);
     rs->Update();
@@ -135,10 +150,9 @@ TEST_F(UpdateTest, AnInfinityIsStoredAsItIsWhereOnlyAConversionCouldRefuseIt)
     EXPECT_EQ(back->Fields("Nom").Value(), Variant("1,#INF"));
     EXPECT_EQ(back->Fields("Acompte").Value(), Variant(false));
     EXPECT_TRUE(back->Fields("Solde").Value().isNull());
-    EXPECT_EQ(errorOf([&] {
-                  db->TableDefs()("Reglement").Fields()("Montant").SetDefaultValue(inf);
-              }),
-              3349);
+    EXPECT_EQ(
+        errorOf([&] { db->TableDefs()("Reglement").Fields()("Montant").SetDefaultValue(read); }),
+        3349);
 }
 
 TEST_F(UpdateTest, StoredValuesReadBackExactly)

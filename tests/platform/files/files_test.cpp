@@ -104,7 +104,8 @@ TEST_F(FilesTest, AFullDiskRaises61AndLeavesWhatWasThere)
         {"copy over a file", 10 * 1024,
          [](auto &t) { FileCopy(t.file("Tecmo.mdb"), t.file("Dest/Old.mdb")); }},
         {"folder made", 0, [](auto &t) { MkDir(t.file("Dest/Sub")); }},
-        {"folder renamed", 0, [](auto &t) { Name(t.file("Dest/Qor"), t.file("Dest/Vantor")); }},
+        {"file written whole", 10,
+         [](auto &t) { WriteWholeFile(t.file("Dest/Old.mdb"), QByteArray(100, 'n')); }},
         {"text written", 10 * 1024,
          [](auto &t) {
              TextWriter out(t.file("Dest/Rapport.txt"));
@@ -137,6 +138,30 @@ TEST_F(FilesTest, AFullDiskRaises61AndLeavesWhatWasThere)
                 << left.join(' ').toStdString();
         }
     }
+}
+
+TEST_F(FilesTest, AFilePutInPlaceHasItsFolderSyncedSoThatItOutlivesAPowerLoss)
+{
+    write("Tecmo.mdb", "base");
+    mkdir("Dest");
+    write("Dest/Old.mdb", "old");
+    testing_support::FullDisk disk(temp.file("Dest"), 1 << 20);
+    const struct {
+        const char *what;
+        std::function<void(const testing_support::TempFolder &)> call;
+    } cases[] = {
+        {"new file copied", [](auto &t) { FileCopy(t.file("Tecmo.mdb"), t.file("Dest/New.mdb")); }},
+        {"file copied over",
+         [](auto &t) { FileCopy(t.file("Tecmo.mdb"), t.file("Dest/Old.mdb")); }},
+        {"file written whole", [](auto &t) { WriteWholeFile(t.file("Dest/Old.mdb"), "new"); }},
+    };
+    for (const auto &c : cases) {
+        const int before = disk.FolderSyncs();
+        c.call(temp);
+        EXPECT_EQ(disk.FolderSyncs(), before + 1) << c.what;
+    }
+    EXPECT_EQ(read("Dest/New.mdb"), "base");
+    EXPECT_EQ(read("Dest/Old.mdb"), "new");
 }
 
 TEST_F(FilesTest, TextWrittenToAFullDeviceRaises61)

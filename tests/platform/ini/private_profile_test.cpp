@@ -1,5 +1,6 @@
 #include "platform/ini/private_profile.h"
 
+#include "support/full_disk.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
@@ -160,6 +161,38 @@ TEST(WritePrivateProfileString, ChangesOneLineAndKeepsEveryOtherByte)
         EXPECT_EQ(readBytes(path), c.after) << c.what;
     }
     EXPECT_FALSE(QDir(temp.file("Missing")).exists());
+}
+
+TEST(WritePrivateProfileString, OnAFullDiskAnswersFalseAndLeavesTheFileAsItWas)
+{
+    // A full disk refuses blocks, not renames: a write that could not be made whole must not
+    // put an empty or cut file in place of the company's settings.
+    const QByteArray ste = "[Facture]\r\nDernier code=F000123\r\n[TVA]\r\nNombre d\xE9"
+                           "cimales=2\r\n";
+    testing_support::TempFolder temp;
+    const QString path = temp.file("Ste.Ini");
+    for (const int error : {ENOSPC, EDQUOT}) {
+        for (const qint64 room : {0, 10}) {
+            for (const bool exists : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "errno " << error << ", room " << room
+                                                << (exists ? ", file there" : ", no file"));
+                QFile::remove(path);
+                if (exists)
+                    writeBytes(path, ste);
+                {
+                    testing_support::FullDisk disk(temp.path(), room, error);
+                    EXPECT_FALSE(WritePrivateProfileString("Facture",
+                                                           QStringLiteral("Dernier code"),
+                                                           QStringLiteral("F000124"), path));
+                    EXPECT_EQ(LastWriteError(), 61);
+                    EXPECT_TRUE(disk.Filled());
+                }
+                EXPECT_EQ(readBytes(path), exists ? std::optional(ste) : std::nullopt);
+                EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden),
+                          exists ? QStringList{"Ste.Ini"} : QStringList{});
+            }
+        }
+    }
 }
 
 TEST(PrivateProfile, FindsTheFileWithoutRegardToCase)

@@ -490,6 +490,14 @@ TEST(NotFiniteNumbers, NeverPassForANumberATruthValueOrAnEquality)
         {"Format NaN General Date", format(nan, "General Date"), "-1,#IND"},
         {"Format -infinity @", format(-inf, "@"), "-1,#INF"},
         {"Format NaN without format", format(nan, ""), "-1,#IND"},
+        // A Date holding one holds no date nor any number to show, whatever the format
+        {"Format date infinity 0.00", format(Date{inf}, "0.00"), {}, 6},
+        {"Format date NaN 0", format(Date{nan}, "0"), {}, 6},
+        {"Format date -infinity Yes/No", format(Date{-inf}, "Yes/No"), {}, 6},
+        {"Format date infinity General Number", format(Date{inf}, "General Number"), {}, 6},
+        {"Format date NaN dd/mm/yyyy", format(Date{nan}, "dd/mm/yyyy"), {}, 6},
+        {"Format date infinity @", format(Date{inf}, "@"), {}, 6},
+        {"CStr date infinity", [=] { return Variant(CStr(Date{inf})); }, {}, 6},
         // No truth value
         {"CBool NaN", [=] { return Variant(CBool(nan)); }, {}, 6},
         {"CBool infinity", [=] { return Variant(CBool(inf)); }, {}, 6},

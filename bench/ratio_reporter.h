@@ -1,7 +1,7 @@
 #pragma once
 
-// The benchmarks' reporter: the console table, plus each benchmark's mean real time per iteration,
-// from which the programs print their ratio lines.
+// The benchmarks' reporter: the console table, plus each benchmark's mean real time per iteration
+// and its best turn's, from which the programs print their ratio lines.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +23,9 @@ public:
             Total &t = totals_[r.run_name.function_name];
             t.seconds += r.real_accumulated_time;
             t.iterations += double(r.iterations);
+            const double turn = r.real_accumulated_time / double(r.iterations);
+            if (t.best < 0 || turn < t.best)
+                t.best = turn;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -34,10 +37,20 @@ public:
         return it == totals_.end() ? -1.0 : it->second.seconds / it->second.iterations;
     }
 
+    /// Seconds per iteration of the quickest turn (a benchmark registered several times runs in
+    /// turns); negative when the benchmark did not run. On a shared machine the other tenants'
+    /// load only ever slows a turn down, so the best turn is the one they weighed on least.
+    double best(const std::string &name) const
+    {
+        const auto it = totals_.find(name);
+        return it == totals_.end() ? -1.0 : it->second.best;
+    }
+
 private:
     struct Total {
         double seconds = 0;
         double iterations = 0;
+        double best = -1;
     };
     std::map<std::string, Total> totals_;
 };

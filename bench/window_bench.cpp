@@ -1,10 +1,19 @@
 // A contractor company file converted into Vantor V9 through the main window headless, against
 // the generic table copy of the same tables without the window, in turns in the same run. Prints
-// the records per second of both, "ratio window_run ..." and the longest wait between two passes
-// of the event loop during the window's run (what a stop question would wait for).
+// the records per second of both, "ratio window_run ..." from each side's best turn, with the
+// ratio of their instructions beside it, and the longest wait between two passes of the event
+// loop during the window's run (what a stop question would wait for).
 // MIGREL_BENCH_WINDOW_RECORDS sets the number of records (200,000 by default).
+//
+// The instructions are counted by callgrind (valgrind), in a run of this program of its own over
+// the same company file, one pass of each side: the machine's load changes the times but not the
+// instructions. Under callgrind the program runs tens of times slower, so the window's clock is
+// slowed as much (by the table copy's time there against its best time here): the window then
+// yields and paints as often for each record as it does at full speed. Without valgrind, or with
+// MIGREL_BENCH_INSTRUCTIONS=0, the instructions are not counted.
 
 #include "editions/company_files.h"
+#include "editions/edition_table.h"
 #include "framework/run_state.h"
 #include "framework/services.h"
 #include "platform/dao/dao.h"
@@ -20,16 +29,31 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// What each side measures, the same code timed here and counted under callgrind, which finds
+// these functions by name.
+extern "C" __attribute__((noinline)) void window_bench_window_run(workbench::FrmMenu *menu)
+{
+    menu->Bouton()(1).click();
+}
+
+extern "C" __attribute__((noinline)) void
+window_bench_copie_table(dao::Database *src, dao::Database *dst, framework::RunState *run);
 
 namespace
 {
@@ -82,6 +106,7 @@ private:
 
 struct BenchData {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/migrel-window-bench-XXXXXX")};
+    QString root; // the folder everything lies in, with its final "/"
     int records = 200000;
     QString programme;
     QString source; // the company folder
@@ -157,21 +182,27 @@ void fillTables(const QString &path)
     db->Close();
 }
 
+/// The folders under data->root.
+void nameFolders()
+{
+    data->programme = data->root + QStringLiteral("Programme/");
+    data->donnees = data->root + QStringLiteral("Données 2010");
+    data->source = data->root + QStringLiteral("Données d'avant/SOC1");
+    data->database =
+        data->source + QLatin1Char('/') + editions::DatabaseFileName(editions::Edition::FortemanV7);
+}
+
 void prepare()
 {
-    const QString root = data->dir.path() + QLatin1Char('/');
-    data->programme = root + QStringLiteral("Programme/");
-    data->donnees = root + QStringLiteral("Données 2010");
-    const QString anciennes = root + QStringLiteral("Données d'avant");
-    data->source = anciennes + QStringLiteral("/SOC1");
+    nameFolders();
+    const QString anciennes = data->root + QStringLiteral("Données d'avant");
     QDir().mkpath(data->programme);
     QDir().mkpath(anciennes);
     QDir().mkpath(data->donnees);
     editions::BuildTemplate(data->programme + QStringLiteral("BaseQOR"),
                             editions::Edition::VantorV9);
     editions::WriteInstalledVersionFile(data->donnees, editions::Edition::VantorV9);
-    data->database =
-        editions::BuildCompanyFile(data->source, editions::Edition::FortemanV7).database;
+    editions::BuildCompanyFile(data->source, editions::Edition::FortemanV7);
     fillTables(data->database);
 
     // The editions chosen as a user left them at the last run.
@@ -187,6 +218,52 @@ void removeDelivered(const QString &code)
     QDir(data->donnees + QLatin1Char('/') + code).removeRecursively();
 }
 
+/// Fills the three fields for a new company code, as a user does before Valider.
+QString nextRun(workbench::FrmMenu &menu)
+{
+    const QString code = QStringLiteral("NOUV%1").arg(++data->runs);
+    menu.Saisie()(0).SetValue(data->source);
+    menu.Saisie()(1).SetValue(data->donnees);
+    menu.Saisie()(2).SetValue(code);
+    return code;
+}
+
+/// Why the window's run just made did not convert every record, "" when it did.
+std::string windowFailure(workbench::FrmMenu &menu, const QStringList &texts)
+{
+    if (!texts.contains(QStringLiteral("?#Confirmez-vous la conversion des données ?")) ||
+        std::none_of(texts.begin(), texts.end(),
+                     [](const QString &t) { return t.startsWith(Termine); }))
+        return "the window did not convert: " + texts.join(QLatin1Char('|')).toStdString();
+    qint64 converted = 0;
+    for (const Table &t : Tables)
+        converted += menu.State().TabEtapes[size_t(t.step)].NbConv;
+    if (converted != data->records)
+        return "the window converted " + std::to_string(converted) + " generic-copy records";
+    return {};
+}
+
+/// A fresh staged copy of the template, as the window's run stages one, open.
+std::unique_ptr<dao::Database> stagedBase()
+{
+    const QString staged = data->dir.filePath(QStringLiteral("staged-%1.mdb").arg(++data->staged));
+    if (!QFile::copy(data->programme + QStringLiteral("BaseQOR/Tecmo.mdb"), staged))
+        throw std::runtime_error("the template cannot be staged");
+    return dao::DBEngine().Workspaces(0).OpenDatabase(staged);
+}
+
+/// Why the table copy just made did not copy every record, "" when it did; removes its base.
+std::string copyFailure(const framework::RunState &run, const QString &staged)
+{
+    qint64 converted = 0;
+    for (const Table &t : Tables)
+        converted += run.TabEtapes[size_t(t.step)].NbConv;
+    QFile::remove(staged);
+    if (converted != data->records)
+        return "CopieTable converted " + std::to_string(converted) + " records";
+    return {};
+}
+
 void BM_WindowRun(benchmark::State &state)
 {
     try {
@@ -196,10 +273,7 @@ void BM_WindowRun(benchmark::State &state)
         QApplication::processEvents();
         for (auto _ : state) {
             state.PauseTiming();
-            const QString code = QStringLiteral("NOUV%1").arg(++data->runs);
-            menu.Saisie()(0).SetValue(data->source);
-            menu.Saisie()(1).SetValue(data->donnees);
-            menu.Saisie()(2).SetValue(code);
+            const QString code = nextRun(menu);
             box.texts.clear();
             // A timer due every 10 ms: the longest wait between two of its firings is the
             // longest the window leaves its input unserved.
@@ -217,27 +291,13 @@ void BM_WindowRun(benchmark::State &state)
 
             clock.start();
             tick.start(10);
-            menu.Bouton()(1).click();
+            window_bench_window_run(&menu);
             tick.stop();
 
             state.PauseTiming();
             data->longestGapMs = std::max(data->longestGapMs, double(longest) / 1e6);
-            if (!box.texts.contains(
-                    QStringLiteral("?#Confirmez-vous la conversion des données ?")) ||
-                std::none_of(box.texts.begin(), box.texts.end(),
-                             [](const QString &t) { return t.startsWith(Termine); })) {
-                state.SkipWithError(("the window did not convert: " +
-                                     box.texts.join(QLatin1Char('|')).toStdString())
-                                        .c_str());
-                break;
-            }
-            qint64 converted = 0;
-            for (const Table &t : Tables)
-                converted += menu.State().TabEtapes[size_t(t.step)].NbConv;
-            if (converted != data->records) {
-                state.SkipWithError(
-                    ("the window converted " + std::to_string(converted) + " generic-copy records")
-                        .c_str());
+            if (const std::string failure = windowFailure(menu, box.texts); !failure.empty()) {
+                state.SkipWithError(failure.c_str());
                 break;
             }
             removeDelivered(code);
@@ -257,32 +317,20 @@ void BM_CopieTable(benchmark::State &state)
         auto src = ws.OpenDatabase(data->database, runtime::Variant(false), runtime::Variant(true));
         for (auto _ : state) {
             state.PauseTiming();
-            // A fresh staged copy of the template, as the window's run stages one.
-            const QString staged =
-                data->dir.filePath(QStringLiteral("staged-%1.mdb").arg(++data->staged));
-            if (!QFile::copy(data->programme + QStringLiteral("BaseQOR/Tecmo.mdb"), staged))
-                throw std::runtime_error("the template cannot be staged");
-            auto dst = ws.OpenDatabase(staged);
+            auto dst = stagedBase();
+            const QString staged = dst->Name();
             framework::RunState run;
             PlainProgress progress(run);
             run.FrmMenu = &progress;
             state.ResumeTiming();
 
-            for (const Table &t : Tables)
-                if (!toolkit::CopieTable(QString::fromLatin1(t.name), t.step, *src, *dst, run))
-                    throw std::runtime_error(std::string("CopieTable failed on ") + t.name);
-            dst->Close();
+            window_bench_copie_table(src.get(), dst.get(), &run);
 
             state.PauseTiming();
-            qint64 converted = 0;
-            for (const Table &t : Tables)
-                converted += run.TabEtapes[size_t(t.step)].NbConv;
-            if (converted != data->records) {
-                state.SkipWithError(
-                    ("CopieTable converted " + std::to_string(converted) + " records").c_str());
+            if (const std::string failure = copyFailure(run, staged); !failure.empty()) {
+                state.SkipWithError(failure.c_str());
                 break;
             }
-            QFile::remove(staged);
             state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * data->records);
@@ -292,8 +340,147 @@ void BM_CopieTable(benchmark::State &state)
     }
 }
 
+// ---- Instructions, counted under callgrind
+
+/// How many times slower than at full speed the program runs under callgrind.
+double slowdown = 1;
+
+/// The window's clock under callgrind: the coarse monotonic clock slowed to the program's pace.
+qint64 slowedClock()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return qint64(double(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000) / slowdown);
+}
+
+/// The run of this program that callgrind counts: one table copy, then one window's run, over the
+/// company file of the run that started it. Prints nothing but errors; 0 when both converted
+/// everything.
+int countedPasses(double fullSpeedCopySeconds)
+{
+    auto &ws = dao::DBEngine().Workspaces(0);
+    {
+        auto src = ws.OpenDatabase(data->database, runtime::Variant(false), runtime::Variant(true));
+        auto dst = stagedBase();
+        const QString staged = dst->Name();
+        framework::RunState run;
+        PlainProgress progress(run);
+        run.FrmMenu = &progress;
+        QElapsedTimer clock;
+        clock.start();
+        window_bench_copie_table(src.get(), dst.get(), &run);
+        slowdown = std::max(1.0, double(clock.nsecsElapsed()) / 1e9 / fullSpeedCopySeconds);
+        src->Close();
+        if (const std::string failure = copyFailure(run, staged); !failure.empty()) {
+            std::fprintf(stderr, "window_bench: %s\n", failure.c_str());
+            return 1;
+        }
+    }
+    AnsweringBox box;
+    workbench::FrmMenu menu{QString()};
+    menu.Show();
+    QApplication::processEvents();
+    menu.SetHorloge(&slowedClock);
+    const QString code = nextRun(menu);
+    window_bench_window_run(&menu);
+    const std::string failure = windowFailure(menu, box.texts);
+    removeDelivered(code);
+    menu.Unload();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "window_bench: %s\n", failure.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+/// The instructions callgrind counted in a dump of its own, from its "summary:" or "totals:"
+/// line; nullopt when the file has none.
+std::optional<double> countedIn(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    static const QRegularExpression line(QStringLiteral("^(?:summary|totals):\\s*(\\d+)"),
+                                         QRegularExpression::MultilineOption);
+    const auto m = line.match(QString::fromLatin1(f.readAll()));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toDouble();
+}
+
+/// The dump callgrind wrote on leaving `function`.
+QString dumpAfter(const QString &prefix, const char *function)
+{
+    const QFileInfo base(prefix);
+    for (const QFileInfo &f :
+         QDir(base.path()).entryInfoList({base.fileName() + QStringLiteral(".*")})) {
+        QFile file(f.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray head = file.read(4096);
+        if (head.contains(QByteArray("--dump-after=") + function) ||
+            (head.contains("dump-after") && head.contains(function)))
+            return f.filePath();
+    }
+    return {};
+}
+
+/// Runs this program under callgrind over the same company file and gives the instructions of
+/// the table copy and of the window's run; nullopt with the reason printed when it cannot.
+std::optional<std::pair<double, double>> countInstructions(const QString &self,
+                                                           double fullSpeedCopySeconds)
+{
+    if (qgetenv("MIGREL_BENCH_INSTRUCTIONS") == "0")
+        return std::nullopt;
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::printf("info window_run_instructions not counted: valgrind is not installed\n");
+        return std::nullopt;
+    }
+    const QString prefix = data->dir.filePath(QStringLiteral("callgrind.out"));
+    QProcess counted;
+    counted.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    counted.setStandardOutputFile(QProcess::nullDevice());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIGREL_BENCH_COUNTED_ROOT"), data->root);
+    env.insert(QStringLiteral("MIGREL_BENCH_WINDOW_RECORDS"), QString::number(data->records));
+    env.insert(QStringLiteral("MIGREL_BENCH_FULL_SPEED_COPY"),
+               QString::number(fullSpeedCopySeconds, 'g', 9));
+    counted.setProcessEnvironment(env);
+    QStringList args{QStringLiteral("--tool=callgrind"),
+                     QStringLiteral("--callgrind-out-file=") + prefix};
+    for (const char *f : {"window_bench_copie_table", "window_bench_window_run"})
+        args << QStringLiteral("--dump-before=") + QString::fromLatin1(f)
+             << QStringLiteral("--dump-after=") + QString::fromLatin1(f);
+    args << self;
+    counted.start(valgrind, args);
+    // Tens of times the two passes' full-speed time, with room to spare.
+    if (!counted.waitForFinished(60 * 60 * 1000)) {
+        counted.kill();
+        counted.waitForFinished(10000);
+        std::printf("info window_run_instructions not counted: callgrind did not end\n");
+        return std::nullopt;
+    }
+    const auto copie = countedIn(dumpAfter(prefix, "window_bench_copie_table"));
+    const auto window = countedIn(dumpAfter(prefix, "window_bench_window_run"));
+    if (counted.exitStatus() != QProcess::NormalExit || counted.exitCode() != 0 || !copie ||
+        !window) {
+        std::printf("info window_run_instructions not counted: the run under callgrind failed\n");
+        return std::nullopt;
+    }
+    return std::pair{*window, *copie};
+}
 
 } // namespace
+
+extern "C" void window_bench_copie_table(dao::Database *src, dao::Database *dst,
+                                         framework::RunState *run)
+{
+    for (const Table &t : Tables)
+        if (!toolkit::CopieTable(QString::fromLatin1(t.name), t.step, *src, *dst, *run))
+            throw std::runtime_error(std::string("CopieTable failed on ") + t.name);
+    dst->Close();
+}
 
 int main(int argc, char **argv)
 {
@@ -302,10 +489,30 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchData bench;
     data = &bench;
+    if (const char *n = std::getenv("MIGREL_BENCH_WINDOW_RECORDS"); n && std::atoi(n) > 0)
+        bench.records = std::atoi(n);
+
+    // The run that callgrind counts works in the folder of the run that started it.
+    const QString countedRoot = qEnvironmentVariable("MIGREL_BENCH_COUNTED_ROOT");
+    if (!countedRoot.isEmpty()) {
+        bench.root = countedRoot;
+        nameFolders();
+        QApplication app(argc, argv);
+        try {
+            return countedPasses(qEnvironmentVariable("MIGREL_BENCH_FULL_SPEED_COPY").toDouble());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "window_bench: %s\n", e.what());
+            return 1;
+        }
+    }
+
+    // Headless, and in a world of its own: the program folder, the instance lock's runtime
+    // folder and the home folder all lie in the bench's temporary folder.
     if (!bench.dir.isValid()) {
         std::fprintf(stderr, "window_bench: cannot create a temporary folder\n");
         return 1;
     }
+    bench.root = bench.dir.path() + QLatin1Char('/');
     const QString runtimeDir = bench.dir.filePath(QStringLiteral("run"));
     const QString home = bench.dir.filePath(QStringLiteral("home"));
     QDir().mkpath(runtimeDir);
@@ -319,8 +526,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (const char *n = std::getenv("MIGREL_BENCH_WINDOW_RECORDS"); n && std::atoi(n) > 0)
-        bench.records = std::atoi(n);
     try {
         prepare();
     } catch (const std::exception &e) {
@@ -329,11 +534,11 @@ int main(int argc, char **argv)
     }
 
     // The two in turns, so that the load of the machine weighs on both sides alike; the
-    // reporter adds up the turns of each name.
+    // reporter keeps each side's best turn.
     const auto tune = [](benchmark::internal::Benchmark *b) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     };
-    for (int turn = 0; turn < 3; ++turn) {
+    for (int turn = 0; turn < 6; ++turn) {
         tune(benchmark::RegisterBenchmark("window_run", BM_WindowRun));
         tune(benchmark::RegisterBenchmark("copie_table", BM_CopieTable));
     }
@@ -343,14 +548,29 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     std::fflush(stdout);
 
-    const double window = reporter.seconds("window_run");
-    const double copie = reporter.seconds("copie_table");
+    const double window = reporter.best("window_run");
+    const double copie = reporter.best("copie_table");
     if (window > 0)
         std::printf("info window_records_per_second %.0f\n", bench.records / window);
     if (copie > 0)
         std::printf("info copie_table_records_per_second %.0f\n", bench.records / copie);
-    if (window > 0 && copie > 0)
-        std::printf("ratio window_run %.2f goal 1.3\n", window / copie);
+    std::optional<std::pair<double, double>> instructions;
+    if (window > 0 && copie > 0) {
+        std::fflush(stdout);
+        instructions = countInstructions(QCoreApplication::applicationFilePath(), copie);
+    }
+    if (window > 0 && copie > 0) {
+        if (instructions)
+            std::printf("ratio window_run %.2f goal 1.3 instructions %.2f\n", window / copie,
+                        instructions->first / instructions->second);
+        else
+            std::printf("ratio window_run %.2f goal 1.3\n", window / copie);
+        std::printf("info window_run_mean_ratio %.2f\n",
+                    reporter.seconds("window_run") / reporter.seconds("copie_table"));
+    }
+    if (instructions)
+        std::printf("info window_run_instructions %.3g copie_table_instructions %.3g\n",
+                    instructions->first, instructions->second);
     if (window > 0)
         std::printf("info window_longest_gap_ms %.1f\n", bench.longestGapMs);
     return 0;

@@ -1,5 +1,6 @@
 #include "framework/services.h"
 
+#include "platform/files/files.h"
 #include "platform/runtime/errors.h"
 
 #include <QStringList>
@@ -56,6 +57,8 @@ StderrMessageBox defaultMessageBox;
 NoHelpViewer defaultHelpViewer;
 NoDesktopOpener defaultDesktopOpener;
 
+VeilleDisque *veilleCourante = nullptr;
+
 MessageBox *currentMessageBox = &defaultMessageBox;
 HelpViewer *currentHelpViewer = &defaultHelpViewer;
 DesktopOpener *currentDesktopOpener = &defaultDesktopOpener;
@@ -101,10 +104,28 @@ int Message(const QString &text, const QString &title, const QString &buttons, i
 void AfficheErreur(const QString &title)
 {
     runtime::ErrObject &err = runtime::Err();
+    if (EstErreurDisque(err.Number))
+        for (VeilleDisque *v = veilleCourante; v; v = v->englobante_)
+            v->affichee_ = true;
     Message(QStringLiteral("!#Erreur ") + QString::number(err.Number) + QStringLiteral("\r\n") +
                 err.Description,
             title);
     err.Clear();
+}
+
+bool EstErreurDisque(int number)
+{
+    return number == 3026 || number == 3043 || number == files::err::DiskFull;
+}
+
+VeilleDisque::VeilleDisque() : englobante_(veilleCourante)
+{
+    veilleCourante = this;
+}
+
+VeilleDisque::~VeilleDisque()
+{
+    veilleCourante = englobante_;
 }
 
 QString ApplicationTitle()

@@ -53,6 +53,31 @@ int Message(const QString &text, const QString &title = QString(),
 /// picture, one beep, the default single button "Ok") under `title`, then clears it.
 void AfficheErreur(const QString &title);
 
+/// True for the errors of a disk that takes no more writes: the engine's full disk (3026) and
+/// disk error (3043, which a full quota gives), the files' full disk (61). The engine keeps a
+/// failed commit's error on its file, so every later write there meets it again.
+bool EstErreurDisque(int number);
+
+/// Notes, while it lives, whether AfficheErreur has shown an error of the disk (EstErreurDisque).
+/// A run keeps one over its steps: such an error, which every later step would show again, ends
+/// the run at its first message.
+class VeilleDisque
+{
+public:
+    VeilleDisque();
+    ~VeilleDisque();
+    VeilleDisque(const VeilleDisque &) = delete;
+    VeilleDisque &operator=(const VeilleDisque &) = delete;
+
+    /// True once AfficheErreur has shown an error of the disk since this watch began.
+    bool ErreurAffichee() const { return affichee_; }
+
+private:
+    friend void AfficheErreur(const QString &title);
+    VeilleDisque *englobante_; // the watch this one was started inside, told as well
+    bool affichee_ = false;
+};
+
 /// The application's title, the default title of every message: "Migrel", whatever the
 /// executable is called, so that the program and its tests show the same.
 QString ApplicationTitle();

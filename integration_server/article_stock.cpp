@@ -6,6 +6,7 @@
 #include "integration_server/messages.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
 
 #include <memory>
 
@@ -188,7 +189,7 @@ qint32 IntegreStockIntervention(EtatServeur &etat, const Societe &societe,
     const bool article = (l.Type == QLatin1String("F") || l.Type == QLatin1String("M")) &&
                          ChercheServeur(etat, articles, QStringLiteral("="), {Variant(l.CodeElem)});
     if (article) {
-        l.Type = TypeLigneDocument(texte(*articles, "Type").left(1));
+        l.Type = TypeLigneDocument(runtime::FirstChar(texte(*articles, "Type")));
         l.CodeElem = texte(*articles, "Code");
         l.NivOuv = 0;
         l.Unite = texte(*articles, "Unite");

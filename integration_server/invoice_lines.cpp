@@ -57,7 +57,7 @@ QString refusMontantHorsTotal(EtatServeur &etat, dao::Recordset *articles, const
     runtime::IgnoreError([&] {
         articles->SetIndex(QStringLiteral("Code"));
         if (ChercheServeur(etat, articles, QStringLiteral("="), {Variant(l.CodeElem)}) &&
-            TypeLigneDocument(champ(*articles, QStringLiteral("Type")).left(1)) ==
+            TypeLigneDocument(runtime::FirstChar(champ(*articles, QStringLiteral("Type")))) ==
                 QLatin1String("D"))
             article = champ(*articles, QStringLiteral("Code"));
     });

@@ -217,6 +217,8 @@ bool ConvertitTablesSolane(framework::RunState &state, DriverHost &host, dao::Da
 {
     nommeTables(state);
     bool resultat = false;
+    // An error of the disk that a step has shown ends the run: every later step would meet it.
+    const framework::VeilleDisque veille;
     host.SetVerrouGrille(true);
     MetProgression(state, 0, framework::NombreEtapes);
     try {
@@ -240,9 +242,11 @@ bool ConvertitTablesSolane(framework::RunState &state, DriverHost &host, dao::Da
 
             host.AfficheStatut(i, StatutDeLEtape(etape.NbConv, etape.NbTot));
             host.SetVerrouGrille(false);
+            if (veille.ErreurAffichee())
+                break;
             host.DoEvents();
         }
-        resultat = true;
+        resultat = !veille.ErreurAffichee();
     } catch (const runtime::Error &e) {
         runtime::Err().Set(e);
         framework::AfficheErreur(TitreEstimation);
@@ -273,6 +277,7 @@ void ConvertitDossierSol(framework::RunState &state, DriverHost &host)
 
     state.ConversionInterrompue = false;
     state.OublieValeursExecution();
+    const framework::VeilleDisque veille;
     host.SetConversionEnCours(true);
     host.SetGrilleARefaire();
     host.AideLig(QStringLiteral("Création des dossiers en cours"));
@@ -298,7 +303,8 @@ void ConvertitDossierSol(framework::RunState &state, DriverHost &host)
     }
     // A staged Vantor V9 file is delivered only after a whole run; FinaliseDossier closes the
     // bases in every case.
-    bool livree = FinaliseDossier(state, host, issue != Issue::Convertie);
+    bool livree =
+        FinaliseDossier(state, host, issue != Issue::Convertie, veille.ErreurAffichee());
     if (enPlace) {
         state.CheminNouveauDossier = cheminNouveauDossier;
         // A stopped file keeps what was done, as a file built in place always has.

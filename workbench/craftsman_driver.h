@@ -22,7 +22,9 @@ inline const QString SuffixeTitreSolane = QStringLiteral(" - (TP)");
 /// for the source edition, counts it into the grid (NbTot), runs the step's operation for
 /// state.CodeDestination and shows the step's status picture. Steps without a table show 0 and
 /// 0. True when every step was visited or the stop flag ended the walk; False after an error,
-/// which is shown under "Estimation" (the later steps are not run).
+/// which is shown under "Estimation", or once a step has shown an error of the disk
+/// (framework::EstErreurDisque), which every later step would meet again (the later steps are
+/// not run).
 bool ConvertitTablesSolane(framework::RunState &state, DriverHost &host, dao::Database &DbSrc,
                            dao::Database &DbDst);
 

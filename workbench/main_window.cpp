@@ -241,6 +241,13 @@ void FrmMenu::SetComDlg(std::unique_ptr<DialogueOuverture> dialogue)
     comDlg_ = std::move(dialogue);
 }
 
+void FrmMenu::SetHorloge(Horloge horloge)
+{
+    horloge_ = horloge ? horloge : &horlogeSysteme;
+    derniereCession_ = -1;
+    dernierePeinture_ = -1;
+}
+
 // ---- Start-up and shut-down
 
 void FrmMenu::Form_Load()

@@ -140,6 +140,11 @@ public:
     QLabel &PanTitre(int index) const { return *panTitre_.at(size_t(index)); }
     /// The file-open dialog of the F4 search (ComDlg); replaced by tests.
     void SetComDlg(std::unique_ptr<DialogueOuverture> dialogue);
+    /// The clock that paces a run's yields and paints, in milliseconds: the coarse monotonic
+    /// clock unless a test (or a benchmark under a slow profiler) gives its own; null gives the
+    /// coarse one back. The pacing starts afresh on the new clock.
+    using Horloge = qint64 (*)();
+    void SetHorloge(Horloge horloge);
 
     // ---- The window's own state.
     const QString &LibelleOrigine() const { return libelleOrigine_; }
@@ -195,7 +200,7 @@ private:
     /// mostly only reads the clock, inline.
     void cede()
     {
-        const qint64 maintenant = horloge();
+        const qint64 maintenant = horloge_();
         if (derniereCession_ >= 0 && maintenant - derniereCession_ < IntervalleCession)
             return;
         sers(maintenant);
@@ -203,7 +208,7 @@ private:
     void sers(qint64 maintenant);
     /// Milliseconds of the coarse monotonic clock, which costs a fifth of the precise one; its
     /// grain of a few milliseconds is finer than the pacing needs.
-    static qint64 horloge()
+    static qint64 horlogeSysteme()
     {
         timespec t{};
         clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
@@ -277,6 +282,7 @@ private:
     qint64 dernierePeinture_ = -1;
     qint32 barrePeinte_ = -1; // the bar's value when it was last allowed to paint
     qint32 barreMontre_ = -1; // the bar's value, followed without asking the bar at each record
+    Horloge horloge_ = &horlogeSysteme;
     std::unique_ptr<DialogueOuverture> comDlg_;
     // The dialog keeps its file name, filter and title from one search to the next.
     ParametresRecherche reglagesComDlg_;

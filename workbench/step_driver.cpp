@@ -154,9 +154,10 @@ void metConvertis(framework::RunState &state, qint16 etape, qint32 n)
 
 enum class Issue { Convertie, Interrompue, Echec };
 
-/// Steps 1 to 33 and the clean-up; the databases stay open for FinaliseDossier.
+/// Steps 1 to 33 and the clean-up; the databases stay open for FinaliseDossier. A step that has
+/// shown an error of the disk ends the run: every later step would meet it again.
 Issue executeEtapes(framework::RunState &state, DriverHost &host, const ValeursValidees &valeurs,
-                    const QString &titre)
+                    const QString &titre, const framework::VeilleDisque &veille)
 {
     state.OublieValeursExecution();
     try {
@@ -193,6 +194,8 @@ Issue executeEtapes(framework::RunState &state, DriverHost &host, const ValeursV
             host.SetVerrouGrille(true);
             host.AfficheStatut(i, StatutDeLEtape(etape.NbConv, etape.NbTot));
             host.SetVerrouGrille(false);
+            if (veille.ErreurAffichee())
+                return Issue::Echec;
         }
         if (toutes && state.CodeDestination == DestinationVantor && state.BaseCible) {
             for (const char *sql : NettoyageEtapes)
@@ -232,7 +235,8 @@ bool CreeDossiersTravail(framework::RunState &state, DriverHost &host)
     }
 }
 
-bool FinaliseDossier(framework::RunState &state, DriverHost &host, bool Interrompu)
+bool FinaliseDossier(framework::RunState &state, DriverHost &host, bool Interrompu,
+                     bool ErreurDisqueAffichee)
 {
     host.AideLig(QStringLiteral("Création des dossiers en cours"));
     // The new base's last records are saved at its close: a save that failed (a full disk) is
@@ -242,8 +246,11 @@ bool FinaliseDossier(framework::RunState &state, DriverHost &host, bool Interrom
         if (state.BaseCible)
             state.BaseCible->Close();
     } catch (const runtime::Error &e) {
-        runtime::Err().Set(e);
-        framework::AfficheErreur(TitreConversion);
+        // The disk that refused the steps' writes refuses the close's too: said once is enough.
+        if (!ErreurDisqueAffichee || !framework::EstErreurDisque(e.number())) {
+            runtime::Err().Set(e);
+            framework::AfficheErreur(TitreConversion);
+        }
         enregistree = false;
     }
     framework::FermeBase(state.BaseCible);
@@ -273,11 +280,13 @@ void ConversionEtapes(framework::RunState &state, DriverHost &host)
 
     host.AideLig(QStringLiteral("Conversion en cours"));
     host.DebutConversion();
-    const Issue issue = executeEtapes(state, host, valeurs, titre);
+    const framework::VeilleDisque veille;
+    const Issue issue = executeEtapes(state, host, valeurs, titre, veille);
 
     host.AideLig(QStringLiteral("Fermeture des dossiers en cours ..."));
     MetProgression(state, 0, 0);
-    const bool livree = FinaliseDossier(state, host, issue != Issue::Convertie);
+    const bool livree =
+        FinaliseDossier(state, host, issue != Issue::Convertie, veille.ErreurAffichee());
     MetProgression(state, 2, 2);
     host.AideLig(QString());
     MetProgression(state, 0, 0);

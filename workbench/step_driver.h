@@ -40,23 +40,26 @@ bool CreeDossiersTravail(framework::RunState &state, DriverHost &host);
 /// Qor/ and EdxWin/ are emptied. Plenar V9 (22) from a Solane V1 source: whatever of Fortem.mdb,
 /// PrmEdt.Mdb, Date.Mdb, Ste.ini, Ste.dat and LogoSte.bmp was staged in Fortem/, which is
 /// emptied. Other destinations: only the bases are closed. A destination base whose last records
-/// could not be saved at its close shows that error under TitreConversion, is not delivered and
-/// gives False. A delivery that fails (a required
-/// file missing, a copy refused) shows TexteCopieImpossible, its cause and
-/// TexteConversionAnnulee under TitreConversion, removes what it delivered (the folder too when
-/// it made it) and gives False; otherwise True.
-bool FinaliseDossier(framework::RunState &state, DriverHost &host, bool Interrompu);
+/// could not be saved at its close shows that error under TitreConversion (not when it is an
+/// error of the disk and `ErreurDisqueAffichee`: the run has shown one already), is not
+/// delivered and gives False. A delivery that fails (a required file missing, a copy refused)
+/// shows TexteCopieImpossible, its cause and TexteConversionAnnulee under TitreConversion,
+/// removes what it delivered (the folder too when it made it) and gives False; otherwise True.
+bool FinaliseDossier(framework::RunState &state, DriverHost &host, bool Interrompu,
+                     bool ErreurDisqueAffichee = false);
 
 /// Runs the step-by-step conversion for the values host.Valeurs() holds: stages the template,
 /// closes state.BaseSource and opens a copy of the source base made in the staging folder
 /// (read only) in its place, clears the stop flag, counts the source (host.PrepareGrilleEtapes),
 /// runs the steps with their status pictures, cleans the staged base, delivers it and copies the
 /// source's own sub-folders when asked. Ends with "i#La conversion est terminée." only when all of
-/// that succeeded; with TexteConversionInterrompue after a stop (nothing delivered); otherwise
-/// after showing the error (a staging, step-driver or sub-folder error under the caption and
-/// SuffixeTitreEtapes, a counting error under "Estimation", a delivery error as FinaliseDossier
-/// says). On every exit the bases are closed, the staging folders emptied, no partial company
-/// folder is left, the window is given back (FinConversion) and the choices are saved.
+/// that succeeded; with TexteConversionInterrompue after a stop (nothing delivered); at the first
+/// error of the disk a step shows (framework::EstErreurDisque), with no later step run and
+/// nothing more shown; otherwise after showing the error (a staging, step-driver or sub-folder
+/// error under the caption and SuffixeTitreEtapes, a counting error under "Estimation", a
+/// delivery error as FinaliseDossier says). On every exit the bases are closed, the staging
+/// folders emptied, no partial company folder is left, the window is given back (FinConversion)
+/// and the choices are saved.
 void ConversionEtapes(framework::RunState &state, DriverHost &host);
 
 } // namespace workbench

@@ -2,6 +2,10 @@
 
 #include "platform/runtime/errors.h"
 
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
 namespace runtime
 {
 
@@ -11,16 +15,20 @@ QString LeftChars(const QString &text, qsizetype length)
         Raise(err::InvalidProcedureCall);
     if (text.size() <= length)
         return text;
-    if (length > 0 && text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
-        --length;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(length);
+    if (!graphemes.isAtBoundary())
+        length = std::max<qsizetype>(graphemes.toPreviousBoundary(), 0);
     return text.left(length);
 }
 
 QString FirstChar(const QString &text)
 {
-    if (text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
-        return text.left(2);
-    return text.left(1);
+    if (text.isEmpty())
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = graphemes.toNextBoundary();
+    return end > 0 ? text.left(end) : text;
 }
 
 } // namespace runtime

@@ -712,13 +712,15 @@ TEST_F(InvoiceTest, FixedLengthTextsKeepTheirFirstCharactersAndARefusedValueFail
 
 TEST_F(InvoiceTest, TextsCutToTheirLengthKeepWholeCharacters)
 {
-    // A character beyond the basic plane takes two UTF-16 units: one straddling the limit goes
-    // whole, one ending on it stays whole.
-    const QString emoji = QString::fromUtf8("😀");
-    const auto straddling = [&](int limit) {
-        return QString(limit - 1, QLatin1Char('T')) + emoji + QStringLiteral("X");
+    // What a reader sees as one character may take several UTF-16 units: a pair beyond the basic
+    // plane, a letter and its accent, emojis joined into one, a flag's two letters. One
+    // straddling the limit goes whole; one ending on it stays whole.
+    const QString characters[] = {
+        QString::fromUtf8("😀"),
+        QString::fromUtf8("E\u0301"),
+        QString::fromUtf8("👨\u200D👩\u200D👧"),
+        QString::fromUtf8("🇫🇷"),
     };
-    const auto ending = [&](int limit) { return QString(limit - 2, QLatin1Char('T')) + emoji; };
     struct Member {
         const char *name;
         std::function<void(ClsProjet &, const QString &)> set;
@@ -738,43 +740,64 @@ TEST_F(InvoiceTest, TextsCutToTheirLengthKeepWholeCharacters)
     };
     company();
     auto o = openObject();
-    for (const bool straddles : {true, false}) {
-        for (const Member &m : members) {
-            SCOPED_TRACE(std::string(m.name) + (straddles ? " straddling" : " ending"));
-            const QString sent = straddles ? straddling(m.limit) : ending(m.limit);
-            const QString kept = straddles ? QString(m.limit - 1, QLatin1Char('T')) : sent;
-            header(*o);
-            if (m.header)
-                m.set(*o, sent);
-            bool intervention = false;
-            ASSERT_EQ(o->Traite_LaFacture(intervention), "");
-            o->Ligne_Type("F");
-            o->Ligne_Code("ZZZ");
-            o->Ligne_Compte("706999");
-            if (!m.header)
-                m.set(*o, sent);
-            o->Ligne_Libelle("Ligne");
-            o->Ligne_Quantite(1);
-            o->Ligne_PxVente(10);
-            o->Ligne_PxAchat(0);
-            o->Ligne_Tva("2");
-            ASSERT_EQ(o->Traite_LaLigne(1), "");
-            const QString code = runtime::CStr(o->Traite_RetourneCodeFac());
-            const Row stored = m.header
-                                   ? rows("SELECT * FROM Facture WHERE Code = '" + code + "'").at(0)
-                                   : lines(code).at(1);
-            EXPECT_EQ(text(stored, m.column).toStdString(), kept.toStdString());
+    for (const QString &character : characters) {
+        for (const bool straddles : {true, false}) {
+            for (const Member &m : members) {
+                SCOPED_TRACE(std::string(m.name) + (straddles ? " straddling " : " ending ") +
+                             character.toStdString());
+                const QString sent =
+                    straddles ? QString(m.limit - 1, QLatin1Char('T')) + character + "X"
+                              : QString(m.limit - character.size(), QLatin1Char('T')) + character;
+                const QString kept = straddles ? QString(m.limit - 1, QLatin1Char('T')) : sent;
+                header(*o);
+                if (m.header)
+                    m.set(*o, sent);
+                bool intervention = false;
+                ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+                o->Ligne_Type("F");
+                o->Ligne_Code("ZZZ");
+                o->Ligne_Compte("706999");
+                if (!m.header)
+                    m.set(*o, sent);
+                o->Ligne_Libelle("Ligne");
+                o->Ligne_Quantite(1);
+                o->Ligne_PxVente(10);
+                o->Ligne_PxAchat(0);
+                o->Ligne_Tva("2");
+                ASSERT_EQ(o->Traite_LaLigne(1), "");
+                const QString code = runtime::CStr(o->Traite_RetourneCodeFac());
+                const Row stored =
+                    m.header ? rows("SELECT * FROM Facture WHERE Code = '" + code + "'").at(0)
+                             : lines(code).at(1);
+                EXPECT_EQ(text(stored, m.column).toStdString(), kept.toStdString());
+            }
         }
     }
 
-    // A line kind is its first whole character: one beyond the basic plane is refused as it was
-    // sent.
+    // A line kind is its first whole character: one beyond the basic plane, or a letter with an
+    // accent, is refused as it was sent.
     header(*o);
     bool intervention = false;
     ASSERT_EQ(o->Traite_LaFacture(intervention), "");
     EXPECT_EQ(post(*o, 1, {"😀F", "", 1, 10, 0}).toStdString(),
               "Le type de ligne \"😀\" ne peut pas être transmis.(Err_TLL)");
+    EXPECT_EQ(post(*o, 1, {"F\u0301", "", 1, 10, 0}).toStdString(),
+              "Le type de ligne \"F\u0301\" ne peut pas être transmis.(Err_TLL)");
     EXPECT_TRUE(lines(o->facture().CodeFacture).empty());
+
+    // An article's kind, which another program may have stored beyond the basic plane, is taken
+    // whole: the line's one-unit column refuses it, and the line fails instead of keeping half of
+    // it. Only the section title is written.
+    execute(QString::fromUtf8("UPDATE ElementArt SET Type = '😀' WHERE Code = 'A001'"));
+    header(*o);
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    EXPECT_EQ(post(*o, 1, {"F", "A001", 1, 10, 0}).toStdString(),
+              "Erreur d'écriture de ligne : Le champ est trop petit pour accepter la quantité de "
+              "données que vous avez tenté d'ajouter. Essayez d'insérer ou de coller moins de "
+              "données.(Err_TPL)(Err_TLL)");
+    const auto written = lines(o->facture().CodeFacture);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(text(written[0], "Type"), "T");
 }
 
 TEST_F(InvoiceTest, LinesThatWouldCountInNoTotalAreRefusedAndMoveNoStock)

@@ -4,6 +4,7 @@
 #include "platform/files/text_file.h"
 #include "platform/runtime/errors.h"
 #include "support/fake_services.h"
+#include "support/full_disk.h"
 #include "support/temp_folder.h"
 #include "workbench/fake_window.h"
 
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <optional>
@@ -241,6 +243,38 @@ TEST(ConvertitDossierSol, FailuresLeaveNoCompanyFile)
         EXPECT_FALSE(QDir(scene.nouveau).exists());
         scene.expectWoundDown();
     }
+}
+
+TEST(ConvertitDossierSol, AFullDiskEndsTheRunAtItsFirstMessage)
+{
+    // The disk of the folder the new base is built in fills as the customers start; every write
+    // is committed at once, so that the step meets the full disk.
+    const int interval = dao::DBEngine().CommitInterval();
+    dao::DBEngine().SetCommitInterval(0);
+    for (const qint16 destination : {qint16(21), qint16(23)}) {
+        SCOPED_TRACE(destination);
+        Scene scene(Edition::SolaneV7, destination);
+        const QString folder = destination == 23 ? scene.state.RepTravailQor : scene.donnees;
+        std::optional<testing_support::FullDisk> disk;
+        scene.window.pendantEtape = [&](qint16 step) {
+            if (step == 14 && !disk)
+                disk.emplace(folder, 0);
+        };
+
+        workbench::ConvertitDossierSol(scene.state, scene.window);
+        disk.reset();
+
+        ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+        EXPECT_TRUE(scene.box.shown.front().text.startsWith(QStringLiteral("!#Erreur 3026")))
+            << scene.box.shown.front().text.toStdString();
+        EXPECT_EQ(scene.box.shown.front().title, QStringLiteral("Copie Clients"));
+        EXPECT_EQ(scene.window.selections.back(), 14);
+        EXPECT_EQ(
+            QDir(scene.donnees).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        scene.expectWoundDown();
+    }
+    dao::DBEngine().SetCommitInterval(interval);
 }
 
 bool finished(const Scene &scene)

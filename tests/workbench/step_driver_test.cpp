@@ -5,6 +5,7 @@
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 #include "support/fake_services.h"
+#include "support/full_disk.h"
 #include "support/temp_folder.h"
 #include "workbench/fake_window.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -312,6 +314,53 @@ TEST(ConversionEtapes, ValuesAnEarlierRunLeftAreForgottenAsARunStarts)
     scene.run();
     EXPECT_FALSE(scene.state.TabCorresPaye.Contains(QStringLiteral("[HS1]")));
     EXPECT_EQ(scene.state.NbSuppElementDef, 0);
+}
+
+TEST(ConversionEtapes, AFullDiskEndsTheRunAtItsFirstMessage)
+{
+    // The staging folder's disk fills as a step starts. Every write is committed at once, so
+    // that the step meets the full disk rather than a later commit point; the engine keeps the
+    // failed commit's error on the new base, so every later write there would meet it again.
+    struct Case {
+        const char *name;
+        qint16 fullFrom;
+        int error;
+        qint16 lastStep; // the step whose message ends the run
+        QString title;
+    };
+    const Case cases[] = {
+        {"a full disk as the customers start", 14, ENOSPC, 14, "Copie Clients"},
+        {"a full quota as the customers start", 14, EDQUOT, 14, "Copie Clients"},
+        // A table copy fails without a message: the next step that writes says why.
+        {"a full disk as a table copy starts", 2, ENOSPC, 3, "Copie TVA"},
+    };
+    const int interval = dao::DBEngine().CommitInterval();
+    dao::DBEngine().SetCommitInterval(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        std::optional<testing_support::FullDisk> disk;
+        scene.window.pendantEtape = [&](qint16 step) {
+            if (step == c.fullFrom && !disk)
+                disk.emplace(scene.staged(), 0, c.error);
+        };
+        scene.run();
+        disk.reset();
+
+        ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+        const QString text = scene.box.shown.front().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("!#Erreur 3026")) ||
+                    (c.error == EDQUOT && text.startsWith(QStringLiteral("!#Erreur 3043"))))
+            << text.toStdString();
+        EXPECT_EQ(scene.box.shown.front().title, c.title);
+        EXPECT_EQ(scene.window.selections.back(), c.lastStep);
+        EXPECT_FALSE(scene.finished());
+        EXPECT_EQ(
+            QDir(scene.donnees).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        scene.expectWoundDown();
+    }
+    dao::DBEngine().SetCommitInterval(interval);
 }
 
 TEST(ConversionEtapes, FailureShowsTheCauseAndLeavesNoCompanyFile)

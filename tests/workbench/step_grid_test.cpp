@@ -33,6 +33,25 @@ using workbench::ColParking;
 using workbench::FrmMenu;
 using workbench::StatutEtape;
 
+/// The window's clock in these tests: it moves only when the test moves it, so that a run's yields
+/// and paints fall where the test puts them, however loaded the machine.
+qint64 tempsFenetre = 0;
+qint64 horlogeDeTest()
+{
+    return tempsFenetre;
+}
+
+/// Serves the events until `fait` holds (10 s at most): the window's own timer, which paints once
+/// a run stops yielding, then has fired.
+template <class F> bool servieJusqua(F &&fait)
+{
+    QElapsedTimer borne;
+    borne.start();
+    while (!fait() && borne.elapsed() < 10000)
+        ProcessEvents();
+    return fait();
+}
+
 TEST(StepGrid, ShowsTheThirtyThreeStepsWithTheFirstRowSelected)
 {
     MenuScene scene;
@@ -156,23 +175,22 @@ TEST(StepGrid, ARunPaintsItsCountsOnceItStopsYielding)
 {
     MenuScene scene;
     FrmMenu &menu = scene.Open();
+    menu.SetHorloge(&horlogeDeTest);
     menu.State().TabEtapes[7].NbTot = 5000;
-    QElapsedTimer run;
-    run.start();
-    for (qint32 n = 1; n <= 5000 || run.elapsed() < 60; ++n) {
-        menu.NbConvertis(7, std::min(n, 5000));
-        menu.SetProgress(std::min(n, 5000), 5000);
+    // A millisecond of the window's clock every ten records: 500 ms, some fifty yields.
+    for (qint32 n = 1; n <= 5000; ++n) {
+        if (n % 10 == 0)
+            ++tempsFenetre;
+        menu.NbConvertis(7, n);
+        menu.SetProgress(n, 5000);
     }
     // Between paints the values are already there, for whoever reads them.
     EXPECT_EQ(menu.Grid().TextMatrix(6, ColConvertis), QStringLiteral("5000  "));
     EXPECT_EQ(menu.ProgressBar().value(), 100);
 
-    QElapsedTimer pause;
-    pause.start();
-    while (pause.elapsed() < 150)
-        ProcessEvents();
-    EXPECT_TRUE(menu.Grid().viewport()->updatesEnabled());
-    EXPECT_TRUE(menu.ProgressBar().updatesEnabled());
+    EXPECT_TRUE(servieJusqua([&menu] {
+        return menu.Grid().viewport()->updatesEnabled() && menu.ProgressBar().updatesEnabled();
+    }));
 
     // A count not yet shown goes with the rows when the grid is rebuilt.
     menu.NbConvertis(7, 12);
@@ -212,6 +230,7 @@ TEST(StepGrid, ARunShowsItsCountsAsItGoesAndTheLastOnesOnceItStopsYielding)
 {
     MenuScene scene;
     FrmMenu &menu = scene.Open();
+    menu.SetHorloge(&horlogeDeTest);
     workbench::GrilleEtapes &grid = menu.Grid();
     auto *textes = new TextesPeints(&grid);
     grid.setItemDelegateForColumn(ColConvertis, textes);
@@ -221,13 +240,13 @@ TEST(StepGrid, ARunShowsItsCountsAsItGoesAndTheLastOnesOnceItStopsYielding)
     textes->peints.clear();
     barre.valeurs.clear();
 
-    // A step's records, for a while, as a copy reports them.
+    // A step's records as a copy reports them, a millisecond of the window's clock every ten.
     const auto etape = [&menu](qint16 step, qint32 fin) {
-        QElapsedTimer run;
-        run.start();
-        for (qint32 n = 1; n <= fin || run.elapsed() < 100; ++n) {
-            menu.NbConvertis(step, std::min(n, fin));
-            menu.SetProgress(std::min(n, fin), fin);
+        for (qint32 n = 1; n <= fin; ++n) {
+            if (n % 10 == 0)
+                ++tempsFenetre;
+            menu.NbConvertis(step, n);
+            menu.SetProgress(n, fin);
         }
     };
     etape(7, 3000);
@@ -235,21 +254,22 @@ TEST(StepGrid, ARunShowsItsCountsAsItGoesAndTheLastOnesOnceItStopsYielding)
     EXPECT_EQ(textes->peints.count(6), 1u);
     EXPECT_FALSE(barre.valeurs.empty());
 
-    // Each step's last count comes just before the next step, or the run's end, without a paint.
+    // Each step's last count comes just before the next step, or the run's end, without a yield
+    // (step 8 takes 4 ms of the window's clock, less than the time between two yields).
     menu.NbConvertis(7, 3001);
     menu.SetProgress(3001, 6000);
     etape(8, 41);
     menu.NbConvertis(8, 42);
     menu.SetProgress(42, 168);
 
-    QElapsedTimer pause;
-    pause.start();
-    while (pause.elapsed() < 150)
-        ProcessEvents();
-    EXPECT_EQ(textes->peints[6], QStringLiteral("3001  "));
-    EXPECT_EQ(textes->peints[7], QStringLiteral("42  "));
-    ASSERT_FALSE(barre.valeurs.empty());
-    EXPECT_EQ(barre.valeurs.back(), 25);
+    // Once the run stops yielding, the window paints them by itself.
+    const bool peints = servieJusqua([&] {
+        return textes->peints[6] == QStringLiteral("3001  ") &&
+               textes->peints[7] == QStringLiteral("42  ") && !barre.valeurs.empty() &&
+               barre.valeurs.back() == 25;
+    });
+    EXPECT_TRUE(peints) << textes->peints[6].toStdString() << "|" << textes->peints[7].toStdString()
+                        << "|" << (barre.valeurs.empty() ? -1 : barre.valeurs.back());
     EXPECT_EQ(grid.TextMatrix(6, ColConvertis), QStringLiteral("3001  "));
     EXPECT_EQ(grid.TextMatrix(7, ColConvertis), QStringLiteral("42  "));
 }

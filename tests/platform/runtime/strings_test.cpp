@@ -10,6 +10,11 @@ TEST(LeftChars, NeverEndsOnHalfACharacter)
 {
     const QString emoji = QString::fromUtf8("😀");
     const QChar high = emoji.at(0);
+    // One character each: a letter and its accent (2 units), three emojis joined by ZWJ (8), a
+    // flag's two letters (4).
+    const QString accent = QString::fromUtf8("e\u0301");
+    const QString family = QString::fromUtf8("👨\u200D👩\u200D👧");
+    const QString france = QString::fromUtf8("🇫🇷");
     struct Case {
         QString text;
         qsizetype length;
@@ -24,6 +29,15 @@ TEST(LeftChars, NeverEndsOnHalfACharacter)
         {emoji + emoji, 1, ""},
         {emoji, 2, emoji},
         {QString("ab") + high + "c", 3, QString("ab") + high}, // a lone half is no pair to keep
+        // What a reader sees as one character is kept or left out whole.
+        {"St" + accent + "phane", 3, "St"},
+        {"St" + accent + "phane", 4, "St" + accent},
+        {"ab" + family + "c", 5, "ab"},
+        {"ab" + family + "c", 9, "ab"},
+        {"ab" + family + "c", 10, "ab" + family},
+        {france + "x", 2, ""},
+        {france + france, 6, france},
+        {france + france, 8, france + france},
     };
     for (const Case &c : cases)
         EXPECT_EQ(LeftChars(c.text, c.length), c.expected)
@@ -37,11 +51,13 @@ TEST(LeftChars, NeverEndsOnHalfACharacter)
     }
 }
 
-TEST(FirstChar, TakesBothHalvesOfAPair)
+TEST(FirstChar, TakesTheWholeCharacter)
 {
     const QString emoji = QString::fromUtf8("😀");
     EXPECT_EQ(FirstChar(emoji + "F"), emoji);
     EXPECT_EQ(FirstChar("FM"), "F");
     EXPECT_EQ(FirstChar(""), "");
     EXPECT_EQ(FirstChar(emoji.left(1)), emoji.left(1));
+    EXPECT_EQ(FirstChar(QString::fromUtf8("e\u0301x")), QString::fromUtf8("e\u0301"));
+    EXPECT_EQ(FirstChar(QString::fromUtf8("🇫🇷🇧🇪")), QString::fromUtf8("🇫🇷"));
 }

@@ -324,6 +324,22 @@ QString jour(int i)
         .arg(i);
 }
 
+/// Opens the window on the scene's company file, chooses the editions by their letters, fills
+/// the fields and presses the validation button, answering Oui.
+FrmMenu &validate(MenuScene &scene, const char *origin, const char *destination)
+{
+    FrmMenu &menu = scene.Open();
+    scene.Choose(menu.Origine(), QString::fromUtf8(origin));
+    scene.Choose(menu.Destination(), QString::fromUtf8(destination));
+    scene.Fill();
+    menu.Bouton()(0).SetFocus();
+    ProcessEvents();
+    scene.box.answer({1});
+    menu.Bouton()(1).click();
+    ProcessEvents();
+    return menu;
+}
+
 TEST(ValidationButton, ADamagedSourceDatabaseIsRefusedBeforeAnythingIsMade)
 {
     struct Case {
@@ -362,16 +378,7 @@ TEST(ValidationButton, ADamagedSourceDatabaseIsRefusedBeforeAnythingIsMade)
         damage(scene, QString::fromUtf8(c.file), QString::fromUtf8(c.table), c.insert);
         const auto source = contentsOf(scene.source);
         const QStringList donnees = entriesOf(scene.donnees);
-        FrmMenu &menu = scene.Open();
-        scene.Choose(menu.Origine(), QString::fromUtf8(c.origin));
-        scene.Choose(menu.Destination(), QString::fromUtf8(c.destination));
-        scene.Fill();
-        menu.Bouton()(0).SetFocus();
-        ProcessEvents();
-
-        scene.box.answer({1});
-        menu.Bouton()(1).click();
-        ProcessEvents();
+        FrmMenu &menu = validate(scene, c.origin, c.destination);
 
         if (!c.refused) {
             EXPECT_EQ(count(scene.box.texts(), Termine), 1)
@@ -461,16 +468,7 @@ TEST(ValidationButton, DamageThatLeavesEveryPageSoundIsRefusedToo)
         ASSERT_TRUE(c.damage(scene, files::ResolveNoCase(scene.source + "/Fortem.mdb")));
         const auto source = contentsOf(scene.source);
         const QStringList donnees = entriesOf(scene.donnees);
-        FrmMenu &menu = scene.Open();
-        scene.Choose(menu.Origine(), QStringLiteral("n"));
-        scene.Choose(menu.Destination(), QString::fromUtf8(c.destination));
-        scene.Fill();
-        menu.Bouton()(0).SetFocus();
-        ProcessEvents();
-
-        scene.box.answer({1});
-        menu.Bouton()(1).click();
-        ProcessEvents();
+        FrmMenu &menu = validate(scene, "n", c.destination);
 
         EXPECT_EQ(scene.box.texts(),
                   QStringList{workbench::TexteBaseEndommagee(QStringLiteral("Fortem.mdb"))});

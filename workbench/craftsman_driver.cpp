@@ -199,6 +199,8 @@ bool poseFichiers(framework::RunState &state, const Gabarit &g, const QString &s
             }
             const qint64 taille = files::FileLen(chemin);
             files::FileCopy(chemin, g.cible + f.nom);
+            // A database's copy takes the records a writer that died left in a log beside it.
+            dao::TakeLeftLog(chemin, g.cible + f.nom);
             if (f.compte)
                 progression.Ajoute(taille);
         }

@@ -7,16 +7,27 @@
 #include "framework/services.h"
 #include "framework/utilities.h"
 #include "framework/windows/key_dispatch.h"
+#include "platform/files/files.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 #include "toolkit/data_version.h"
 #include "workbench/main_window.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace workbench
 {
@@ -36,6 +47,62 @@ constexpr qint16 DestinationPlenar = 22;
 bool memeTexte(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+/// The window whose source files are being checked, if any: its fields are not checked
+/// meanwhile.
+const FrmMenu *enVerification = nullptr;
+
+/// While the source files are checked the window paints, but what the user types or clicks
+/// (F2, Esc, a field, closing the window) is dropped: it would start something beside the check.
+class SaisieSuspendue : public QObject
+{
+public:
+    SaisieSuspendue() { qApp->installEventFilter(this); }
+    ~SaisieSuspendue() override { qApp->removeEventFilter(this); }
+    SaisieSuspendue(const SaisieSuspendue &) = delete;
+    SaisieSuspendue &operator=(const SaisieSuspendue &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Close: event->ignore(); return true;
+        default: return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+/// The staging folder of the source databases that the validation reads through a copy.
+QString dossierBasesLues(const framework::RunState &state)
+{
+    return state.RepAppli + QStringLiteral("Lecture/");
+}
+
+/// The file that the validation opens for the source database `chemin`: the file itself, or,
+/// when a writer that died left a log beside it, a copy that holds the log's records, so that
+/// the source, its log and its index are left as they were (an opening applies such a log).
+QString baseLue(const framework::RunState &state, const QString &chemin)
+{
+    if (state.RepAppli.isEmpty() || QFileInfo(chemin + QStringLiteral("-wal")).size() == 0)
+        return chemin;
+    const QString dossier = dossierBasesLues(state);
+    QDir().mkpath(dossier);
+    const QString copie = dossier + QFileInfo(chemin).fileName();
+    for (const QString &suffixe : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(copie + suffixe);
+    files::FileCopy(chemin, copie);
+    QFile::setPermissions(copie, QFile::ReadOwner | QFile::WriteOwner);
+    dao::TakeLeftLog(chemin, copie);
+    return copie;
 }
 
 /// The company database's name without extension by edition code; "" for another code.
@@ -151,6 +218,13 @@ bool DossierEnFrancs(dao::Database &db, const QString &libelleOrigine)
     return francs || erreur != 0;
 }
 
+void OublieBasesLues(const framework::RunState &state)
+{
+    QDir dossier(dossierBasesLues(state));
+    if (!state.RepAppli.isEmpty() && dossier.exists())
+        dossier.removeRecursively();
+}
+
 // ---- The window's checks
 
 bool FrmMenu::ControleSaisie(qint16 index)
@@ -190,7 +264,8 @@ bool FrmMenu::ControleSaisie(qint16 index)
         if (index == -1 && state_.FamilleOrigine == 2) {
             // Read only: the run copies the source and never writes to it.
             state_.BaseSource = framework::OuvreBase(
-                {Variant(files::ResolveNoCase(saisie_(0).Value() + QStringLiteral("/Fortem.mdb"))),
+                {Variant(baseLue(state_, files::ResolveNoCase(saisie_(0).Value() +
+                                                              QStringLiteral("/Fortem.mdb")))),
                  Variant(false), Variant(true)});
         }
         PrepareGrilleEtapes(false);
@@ -324,28 +399,90 @@ bool FrmMenu::controleCode(const QString &donnees)
 
 bool FrmMenu::controleIntegrite()
 {
-    const QString aide = aideLig_->Caption();
-    QString refus;
+    // The files are checked at once, each on a thread of its own, while the window paints and
+    // the help line follows them; the first damaged one in the list is named.
+    struct Verification {
+        QString nom;
+        QString chemin;
+        QString refus;
+        std::atomic<bool> finie{false};
+    };
+    std::vector<std::unique_ptr<Verification>> verifications;
     for (const QString &nom :
          BasesLuesParLaConversion(state_.CodeOrigine, state_.CodeDestination)) {
-        // The help line shows at once: the check of a large file holds the window until it ends.
-        AideLig(QStringLiteral("Vérification du fichier ") + nom + QStringLiteral(" en cours ..."));
-        try {
-            if (!dao::DatabaseIsWhole(files::ResolveNoCase(state_.CheminOrigine + nom)))
-                refus = TexteBaseEndommagee(nom);
-        } catch (const runtime::Error &e) {
-            runtime::Err().Clear();
-            refus = TexteBaseIllisible(nom, e.description());
+        auto v = std::make_unique<Verification>();
+        v->nom = nom;
+        v->chemin = files::ResolveNoCase(state_.CheminOrigine + nom);
+        verifications.push_back(std::move(v));
+    }
+    if (verifications.empty())
+        return true;
+
+    const QString aide = aideLig_->Caption();
+    const auto suivi = [&] {
+        for (const auto &v : verifications) {
+            if (!v->finie.load()) {
+                AideLig(QStringLiteral("Vérification du fichier ") + v->nom +
+                        QStringLiteral(" en cours ..."));
+                return;
+            }
         }
-        if (!refus.isEmpty())
-            break;
+    };
+    suivi();
+    QEventLoop boucle;
+    std::atomic<int> restantes{int(verifications.size())};
+    std::vector<std::thread> fils;
+    {
+        const SaisieSuspendue suspendue;
+        enVerification = this;
+        const int pointeur = forms::Screen().MousePointer();
+        forms::Screen().SetMousePointer(forms::vbHourglass);
+        for (const auto &v : verifications) {
+            Verification *verif = v.get();
+            const auto verifie = [verif, &boucle, &restantes, suivi] {
+                try {
+                    if (!dao::DatabaseIsWhole(verif->chemin))
+                        verif->refus = TexteBaseEndommagee(verif->nom);
+                } catch (const runtime::Error &e) {
+                    verif->refus = TexteBaseIllisible(verif->nom, e.description());
+                } catch (const std::exception &) {
+                    verif->refus = TexteBaseIllisible(verif->nom, QString());
+                }
+                verif->finie = true;
+                const bool derniere = --restantes == 0;
+                QMetaObject::invokeMethod(
+                    &boucle,
+                    [&boucle, suivi, derniere] {
+                        suivi();
+                        if (derniere)
+                            boucle.quit();
+                    },
+                    Qt::QueuedConnection);
+            };
+            try {
+                fils.emplace_back(verifie);
+            } catch (const std::system_error &) {
+                verifie(); // no thread to be had: checked here, the window waiting
+            }
+        }
+        while (restantes.load() > 0)
+            boucle.exec();
+        for (std::thread &f : fils)
+            f.join();
+        // What the threads posted last is served while the user's input is still dropped.
+        QCoreApplication::sendPostedEvents(&boucle);
+        forms::Screen().SetMousePointer(pointeur);
+        enVerification = nullptr;
     }
     AideLig(aide);
-    if (refus.isEmpty())
-        return true;
-    framework::Message(refus, QStringLiteral("Dossier ") + libelleOrigine_);
-    framework::DonneFocus(saisie_(0));
-    return false;
+    for (const auto &v : verifications) {
+        if (v->refus.isEmpty())
+            continue;
+        framework::Message(v->refus, QStringLiteral("Dossier ") + libelleOrigine_);
+        framework::DonneFocus(saisie_(0));
+        return false;
+    }
+    return true;
 }
 
 bool FrmMenu::controleFrancs()
@@ -364,10 +501,10 @@ bool FrmMenu::controleFrancs()
     // A base the engine cannot open (not a database, damaged) is named under the field's title,
     // so that the user knows why the field keeps the focus.
     std::unique_ptr<dao::Database> db;
+    QString lue;
     try {
-        db = framework::OuvreBase(
-            {Variant(files::ResolveNoCase(saisie_(0).Value() + QLatin1Char('/') + base)),
-             Variant(false), Variant(true)});
+        lue = baseLue(state_, files::ResolveNoCase(saisie_(0).Value() + QLatin1Char('/') + base));
+        db = framework::OuvreBase({Variant(lue), Variant(false), Variant(true)});
     } catch (const runtime::Error &e) {
         runtime::Err().Clear();
         framework::Message(TexteBaseIllisible(base, e.description()),
@@ -379,6 +516,7 @@ bool FrmMenu::controleFrancs()
         return true;
     const bool francs = DossierEnFrancs(*db, libelleOrigine_);
     framework::FermeBase(db);
+    OublieBasesLues(state_);
     if (francs)
         framework::Message(TexteDossierEnFrancs);
     return !francs;
@@ -388,9 +526,9 @@ bool FrmMenu::controleFrancs()
 
 void FrmMenu::Saisie_Valide(int index)
 {
-    // While a message box or another window is up, or a run uses the fields, nothing is
-    // checked.
-    if (!isActiveWindow() || runEnCours_)
+    // While a message box or another window is up, or a run uses the fields, or the source files
+    // are being checked, nothing is checked.
+    if (!isActiveWindow() || runEnCours_ || enVerification == this)
         return;
     if (!ControleSaisie(qint16(index))) {
         try {

@@ -139,8 +139,10 @@ void ouvreCopieSource(framework::RunState &state, const ValeursValidees &valeurs
             base = e.Base;
     framework::FermeBase(state.BaseSource);
     // Only this run reads the copy, and the staging folder is emptied after it.
-    files::FileCopyScratch(files::WithSlash(valeurs.DossierOrigine) + base,
-                           state.RepTravailQor + CopieOrigine);
+    const QString source = files::WithSlash(valeurs.DossierOrigine) + base;
+    files::FileCopyScratch(source, state.RepTravailQor + CopieOrigine);
+    // The records a writer that died left in a log beside the source, the source untouched.
+    dao::TakeLeftLog(files::ResolveNoCase(source), state.RepTravailQor + CopieOrigine);
     state.BaseSource = OuvreBaseEnLecture(state.RepTravailQor + CopieOrigine);
 }
 

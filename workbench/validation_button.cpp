@@ -11,6 +11,7 @@
 #include "platform/runtime/errors.h"
 #include "workbench/copy_drivers.h"
 #include "workbench/craftsman_driver.h"
+#include "workbench/entry_validation.h"
 #include "workbench/main_window.h"
 #include "workbench/optional_copies.h"
 #include "workbench/step_driver.h"
@@ -63,6 +64,7 @@ void FrmMenu::valide()
         {
             menu.clicEnCours_ = false;
             menu.valeurs_.reset();
+            OublieBasesLues(menu.state_);
         }
     } finClic{*this};
 

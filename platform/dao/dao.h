@@ -456,18 +456,22 @@ bool WaitsInterrupted();
 
 /// True when a lock file (".ldb") is held by a live process.
 bool LockFileInUse(const QString &ldbPath);
-/// True when the database of a lock file cannot be copied as one file: a live process has it
-/// open, or a writer that died left a log that cannot be applied (a read-only file or folder).
-/// A dead writer's log that can be applied is applied first.
+/// True when a live process has the database of a lock file open. Nothing is opened or written:
+/// a log that a writer that died left beside the file is not a use (see TakeLeftLog).
 bool DatabaseInUse(const QString &ldbPath);
-/// SQLite's own check of every table's and index's pages and of the free pages of a database file
-/// (its quick check, table by table on several connections at once), the file opened for
-/// reading as any reader opens it (a log that a writer that died left is applied first, or read
-/// through where it cannot be): true when the file is whole. A damaged page can read as a
-/// shorter one without any error, so that only this check tells that records are missing.
-/// Raises as OpenDatabase does when the file cannot be opened (3024, 3343, 3051, 3218); the file
-/// is never modified otherwise.
+/// SQLite's integrity check of a whole database file (every page counted once, every index
+/// matched against its table) and its size a whole number of pages: true when the file is whole.
+/// A damaged page can read as a shorter one without any error, so that only this check tells
+/// that records are missing. A file with a log beside it (or in WAL mode) is checked on a scratch
+/// copy that holds its log's committed records. Nothing beside the file nor in it is written,
+/// its log and index neither. Raises as OpenDatabase does when the file cannot be read (3024,
+/// 3343, 3051, 3218). Safe on any thread: it uses none of the engine's objects.
 bool DatabaseIsWhole(const QString &path);
+/// Gives `copy`, a byte copy of the database file `database` just made, the records that the
+/// log beside `database` holds (a writer that died committed them there): the log is copied
+/// beside `copy` and applied into it. Nothing when `database` has no log. `database`, its log
+/// and its index are left as they were. Raises 3043 (3026 on a full disk) when it cannot.
+void TakeLeftLog(const QString &database, const QString &copy);
 /// The lock file's path for a database path ("Fortem.mdb" -> "Fortem.ldb").
 QString LockFilePath(const QString &databasePath);
 

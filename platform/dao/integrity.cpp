@@ -1,18 +1,15 @@
 #include "platform/dao/dao_p.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace dao
 {
@@ -20,119 +17,99 @@ namespace dao
 namespace
 {
 
-/// What SQLite's quick check says of a file or of a part of it. Ordered: of two verdicts on parts
-/// of a file, the greater is the file's.
-enum class Verdict { Whole, Undecided, Damaged };
-
-/// Runs one quick check statement; `rc` gets SQLite's last result.
-Verdict quickCheck(sqlite3 *db, const char *sql, int &rc)
+/// Waits for another process's lock within the read wait; ends at once once waits are
+/// interrupted.
+int waitForLock(void *since, int count)
 {
+    auto *waited = static_cast<QElapsedTimer *>(since);
+    if (count == 0)
+        waited->start();
+    const qint64 left = DBEngine().ReadLockWait() - waited->elapsed();
+    if (WaitsInterrupted() || left <= 0)
+        return 0;
+    QThread::msleep(qMin<qint64>(std::min(1 + count, 50), left));
+    return 1;
+}
+
+/// SQLite's integrity check of the whole file `native`, on a read-only connection of its own:
+/// every page counted once, every index matched against its table. Writes nothing, beside the
+/// file or in it. Raises for `path` what is not damage (a lock held past the read wait, ...).
+bool integrityCheck(const QByteArray &native, const QString &path)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        detail::raise(rc == SQLITE_CANTOPEN ? 3051 : 3343, path);
+    }
+    QElapsedTimer waited;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_handler(db, &waitForLock, &waited);
     sqlite3_stmt *st = nullptr;
-    rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    Verdict verdict = Verdict::Undecided;
+    // The first fault found is enough.
+    rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
+    bool whole = false;
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-            verdict = text && std::strcmp(text, "ok") == 0 ? Verdict::Whole : Verdict::Damaged;
+            whole = text && std::strcmp(text, "ok") == 0;
             rc = SQLITE_OK;
         }
     }
     sqlite3_finalize(st);
-    // A page that the check itself cannot read is damage too.
     const int code = rc & 0xff;
-    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-        verdict = Verdict::Damaged;
-    return verdict;
-}
-
-/// The quick check of each table with its indexes, on connections of their own, several at once:
-/// the schema's table first, whose check takes the list of free pages along. Undecided when a
-/// connection cannot read (a lock, no memory); the caller then checks the file as one.
-Verdict checkTablesAtOnce(const QByteArray &file, const std::vector<std::string> &tables)
-{
-    std::atomic<size_t> next{0};
-    std::atomic<int> worst{int(Verdict::Whole)};
-    const auto note = [&worst](Verdict v) {
-        int seen = worst.load();
-        while (int(v) > seen && !worst.compare_exchange_weak(seen, int(v))) {
-        }
-    };
-    const auto work = [&] {
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
+    if (rc != SQLITE_OK && code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
+        try {
+            detail::raiseSqlite(db, rc, path);
+        } catch (...) {
             sqlite3_close(db);
-            note(Verdict::Undecided);
-            return;
+            throw;
         }
-        for (size_t i = next++; i < tables.size() && worst.load() != int(Verdict::Damaged);
-             i = next++) {
-            char *sql = sqlite3_mprintf("PRAGMA quick_check(%Q)", tables[i].c_str());
-            int rc = SQLITE_OK;
-            const Verdict v = sql ? quickCheck(db, sql, rc) : Verdict::Undecided;
-            sqlite3_free(sql);
-            note(v);
-            if (v == Verdict::Undecided)
-                break;
-        }
-        sqlite3_close(db);
-    };
-    const size_t helpers =
-        std::min<size_t>(tables.size(), size_t(std::clamp(QThread::idealThreadCount(), 1, 4))) - 1;
-    std::vector<std::thread> threads;
-    try {
-        for (size_t i = 0; i < helpers; ++i)
-            threads.emplace_back(work);
-    } catch (const std::system_error &) {
-        // Fewer threads than hoped: the others' share falls to those that started.
     }
-    work();
-    for (std::thread &t : threads)
-        t.join();
-    return Verdict(worst.load());
+    sqlite3_close(db);
+    return whole;
 }
 
 } // namespace
 
 bool DatabaseIsWhole(const QString &path)
 {
-    const std::shared_ptr<detail::Store> store = detail::Store::open(path, true);
-    sqlite3 *db = store->handle();
-    // Every page's structure is checked: the cells of a page of garbage do not fill the space
-    // its header gives them. Matching the indexes against their records would double the time
-    // on a large file. A file read as it stands on disk, which is all of it in the usual case,
-    // has its tables checked at once on several connections; one read through a log that a dead
-    // writer left is checked on the store's own.
-    Verdict verdict = Verdict::Undecided;
-    if (sqlite3_threadsafe() != 0 && !QFileInfo::exists(store->path() + QStringLiteral("-wal"))) {
-        std::vector<std::string> tables{"sqlite_schema"};
-        sqlite3_stmt *st = nullptr;
-        int rc = sqlite3_prepare_v2(
-            db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0", -1, &st,
-            nullptr);
-        if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                if (const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                    tables.emplace_back(name);
-            }
-        }
-        sqlite3_finalize(st);
-        const int code = rc & 0xff;
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-            return false;
-        if (rc == SQLITE_DONE)
-            verdict = checkTablesAtOnce(QFile::encodeName(store->path()), tables);
-    }
-    if (verdict != Verdict::Undecided)
-        return verdict == Verdict::Whole;
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists())
+        detail::raise(3024, path);
+    if (fi.isDir())
+        detail::raise(3343, path);
+    QFile file(fi.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        detail::raise(3051, path);
+    const QByteArray header = file.read(100);
+    file.close();
+    if (!header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        detail::raise(3343, path);
+    if (header.size() < 100)
+        return false;
+    // A file cut short, even by one byte, has lost the end of its last page.
+    const int size = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+    const qint64 pageSize = size == 1 ? 65536 : size;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || fi.size() % pageSize != 0)
+        return false;
 
-    // The first fault found is enough.
-    int rc = SQLITE_OK;
-    verdict = quickCheck(db, "PRAGMA quick_check(1)", rc);
-    if (verdict == Verdict::Undecided)
-        detail::raiseSqlite(db, rc, path);
-    return verdict == Verdict::Whole;
+    // A file in rollback mode is read where it lies, which writes nothing. Another one is read
+    // through a copy: reading a log where it lies writes the index beside it, and a log that a
+    // writer that died left would be applied into the file.
+    const QString log = fi.absoluteFilePath() + QStringLiteral("-wal");
+    const bool rollback = header.at(18) == 1 && header.at(19) == 1;
+    if (rollback && QFileInfo(log).size() == 0)
+        return integrityCheck(QFile::encodeName(fi.absoluteFilePath()), path);
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("copie.db"));
+    if (!scratch.isValid() || !QFile::copy(fi.absoluteFilePath(), copy))
+        detail::raise(3043, path);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    TakeLeftLog(fi.absoluteFilePath(), copy);
+    return integrityCheck(QFile::encodeName(copy), path);
 }
 
 } // namespace dao

@@ -1,8 +1,5 @@
 #include "platform/dao/dao_p.h"
 
-#include "platform/runtime/errors.h"
-
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -56,42 +53,11 @@ bool LockFileInUse(const QString &ldbPath)
     return inUse;
 }
 
-namespace
-{
-
-/// A log that a writer that died left beside the database of this lock file, if any.
-QStringList leftLogs(const QString &ldbPath)
-{
-    const QFileInfo ldb(ldbPath);
-    QStringList databases;
-    const QDir folder = ldb.absoluteDir();
-    const QString base = ldb.completeBaseName();
-    for (const QString &log : folder.entryList({base + QStringLiteral(".*-wal")}, QDir::Files)) {
-        const QString database = folder.filePath(log.chopped(4));
-        if (LockFilePath(database).compare(ldb.absoluteFilePath(), Qt::CaseInsensitive) == 0)
-            databases << database;
-    }
-    return databases;
-}
-
-} // namespace
-
 bool DatabaseInUse(const QString &ldbPath)
 {
-    if (LockFileInUse(ldbPath))
-        return true;
-    // Nobody has the database open, yet a writer's log is there: a writer that died. An open
-    // applies it; where that cannot be done the file is not whole on its own.
-    for (const QString &database : leftLogs(ldbPath)) {
-        try {
-            detail::Store::open(database, true);
-        } catch (const runtime::Error &) {
-            // Judged by what is left beside it.
-        }
-        if (QFileInfo::exists(database + QStringLiteral("-wal")) && !LockFileInUse(ldbPath))
-            return true;
-    }
-    return false;
+    // A log that a writer that died left is no use: applying it here would write into a file
+    // that its caller means only to read or copy.
+    return LockFileInUse(ldbPath);
 }
 
 } // namespace dao

@@ -373,14 +373,23 @@ TEST(ControleSaisie, TheHelpLineNamesEachDatabaseCheckedBeforeAConversion)
         menu.Bouton()(1).click();
         ProcessEvents();
 
-        // Each database is named on the help line, painted before its check holds the window.
+        // The databases are checked at once: the help line names the first one still under
+        // check, in the list's order; one whose check ended before the window painted again is
+        // not named.
         QStringList expected;
         for (const QString &file : c.checked)
             expected << QStringLiteral("Vérification du fichier ") + file +
                             QStringLiteral(" en cours ...");
         QStringList shown = painted.captions.filter(QStringLiteral("Vérification"));
         shown.removeDuplicates();
-        EXPECT_EQ(shown, expected);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown[0], expected[0]);
+        qsizetype at = 0;
+        for (const QString &caption : shown) {
+            while (at < expected.size() && expected[at] != caption)
+                ++at;
+            EXPECT_LT(at, expected.size()) << caption.toStdString();
+        }
         // A sound file goes on to the question, the help line as it was.
         EXPECT_EQ(scene.box.texts(),
                   QStringList{QStringLiteral("?#Confirmez-vous la conversion des données ?")});
@@ -559,17 +568,21 @@ TEST(ControleSaisie, ASourceBaseTheEngineCannotOpenIsNamedUnderTheFieldsTitle)
     const struct {
         const char *name;
         std::function<void(const QString &base)> spoil;
+        QString refusal;
     } cases[] = {
         {"a text file",
          [](const QString &base) {
              testing_support::WriteFile(base, "Ceci n'est pas une base.\r\n");
-         }},
+         },
+         QStringLiteral("!#Le fichier Tecmo.mdb n'est pas une base de données lisible.@")},
+        // Its size no longer a whole number of pages: damaged, whatever else it holds.
         {"a truncated base",
          [](const QString &base) {
              QFile f(base);
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              f.resize(1000);
-         }},
+         },
+         workbench::TexteBaseEndommagee(QStringLiteral("Tecmo.mdb"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -582,8 +595,8 @@ TEST(ControleSaisie, ASourceBaseTheEngineCannotOpenIsNamedUnderTheFieldsTitle)
         menu.Bouton()(1).click();
         ProcessEvents();
         ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
-        EXPECT_TRUE(scene.box.shown[0].text.startsWith(
-            QStringLiteral("!#Le fichier Tecmo.mdb n'est pas une base de données lisible.@")));
+        EXPECT_TRUE(scene.box.shown[0].text.startsWith(c.refusal))
+            << scene.box.shown[0].text.toStdString();
         EXPECT_GT(scene.box.shown[0].text.size(), 62);
         EXPECT_EQ(scene.box.shown[0].title, QStringLiteral("Dossier ") + Qor7);
         EXPECT_EQ(MenuScene::Focused(), &menu.Saisie()(0));

@@ -6,6 +6,8 @@
 
 #include "platform/files/paths.h"
 #include "support/damaged_page.h"
+#include "support/other_process.h"
+#include "support/permission_bits.h"
 #include "workbench/entry_validation.h"
 #include "workbench/menu_scene.h"
 #include "workbench/step_driver.h"
@@ -13,10 +15,16 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QFileInfo>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <map>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace
 {
@@ -316,6 +324,22 @@ QString jour(int i)
         .arg(i);
 }
 
+/// Opens the window on the scene's company file, chooses the editions by their letters, fills
+/// the fields and presses the validation button, answering Oui.
+FrmMenu &validate(MenuScene &scene, const char *origin, const char *destination)
+{
+    FrmMenu &menu = scene.Open();
+    scene.Choose(menu.Origine(), QString::fromUtf8(origin));
+    scene.Choose(menu.Destination(), QString::fromUtf8(destination));
+    scene.Fill();
+    menu.Bouton()(0).SetFocus();
+    ProcessEvents();
+    scene.box.answer({1});
+    menu.Bouton()(1).click();
+    ProcessEvents();
+    return menu;
+}
+
 TEST(ValidationButton, ADamagedSourceDatabaseIsRefusedBeforeAnythingIsMade)
 {
     struct Case {
@@ -354,16 +378,7 @@ TEST(ValidationButton, ADamagedSourceDatabaseIsRefusedBeforeAnythingIsMade)
         damage(scene, QString::fromUtf8(c.file), QString::fromUtf8(c.table), c.insert);
         const auto source = contentsOf(scene.source);
         const QStringList donnees = entriesOf(scene.donnees);
-        FrmMenu &menu = scene.Open();
-        scene.Choose(menu.Origine(), QString::fromUtf8(c.origin));
-        scene.Choose(menu.Destination(), QString::fromUtf8(c.destination));
-        scene.Fill();
-        menu.Bouton()(0).SetFocus();
-        ProcessEvents();
-
-        scene.box.answer({1});
-        menu.Bouton()(1).click();
-        ProcessEvents();
+        FrmMenu &menu = validate(scene, c.origin, c.destination);
 
         if (!c.refused) {
             EXPECT_EQ(count(scene.box.texts(), Termine), 1)
@@ -384,6 +399,248 @@ TEST(ValidationButton, ADamagedSourceDatabaseIsRefusedBeforeAnythingIsMade)
             EXPECT_TRUE(staging.isEmpty() || QDir(staging).isEmpty()) << staging.toStdString();
         EXPECT_TRUE(contentsOf(scene.source) == source);
     }
+}
+
+/// Adds the records `insert(i)`, i from `from` to `to`, to the database `file` of the scene's
+/// company file.
+void addRecords(MenuScene &scene, const char *file, int from, int to,
+                const std::function<QString(int)> &insert)
+{
+    QStringList statements;
+    for (int i = from; i <= to; ++i)
+        statements << insert(i);
+    testing_support::Execute(
+        files::ResolveNoCase(scene.source + QLatin1Char('/') + QString::fromUtf8(file)),
+        statements);
+}
+
+QString ligneDevis(int i)
+{
+    return QStringLiteral("INSERT INTO DevisLigne (Code, NumLig, Type, Libelle, Qte, PV) VALUES "
+                          "('D0001', %1, 'F', 'Ligne %1', 1, 10)")
+        .arg(i);
+}
+
+QString ligneCommande(int i)
+{
+    return QStringLiteral("INSERT INTO CommandeLigne (Code, NumLig, Type, Libelle, Qte, PV) "
+                          "VALUES ('K0001', %1, 'F', '%2', 1, 10)")
+        .arg(i)
+        .arg(QString(300, QLatin1Char('c')));
+}
+
+TEST(ValidationButton, DamageThatLeavesEveryPageSoundIsRefusedToo)
+{
+    struct Case {
+        const char *name;
+        const char *destination;
+        Edition installed;
+        std::function<bool(MenuScene &, const QString &)> damage;
+    };
+    const auto hideIndexEntries = [](MenuScene &scene, const QString &database) {
+        // 50 quote lines, 10 of them missing from the indexes.
+        addRecords(scene, "Fortem.mdb", 5, 51, ligneDevis);
+        return testing_support::HideIndexEntries(database, QStringLiteral("DevisLigne"), 10);
+    };
+    const Case cases[] = {
+        {"an index missing records, into Vantor V9", "b", Edition::VantorV9, hideIndexEntries},
+        {"an index missing records, copied into Plenar V9", "a", Edition::PlenarV9,
+         hideIndexEntries},
+        {"a page that two tables share", "b", Edition::VantorV9,
+         [](MenuScene &scene, const QString &database) {
+             addRecords(scene, "Fortem.mdb", 5, 400, ligneDevis);
+             addRecords(scene, "Fortem.mdb", 2, 400, ligneCommande);
+             return testing_support::CrossLinkFirstChild(database, QStringLiteral("DevisLigne"),
+                                                         QStringLiteral("CommandeLigne")) > 0;
+         }},
+        {"a file cut short by one byte", "a", Edition::PlenarV9,
+         [](MenuScene &, const QString &database) {
+             QFile file(database);
+             return file.resize(file.size() - 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuScene scene;
+        editions::BuildTemplate(scene.programme + QStringLiteral("BaseQOR"), Edition::VantorV9);
+        scene.MakeSource(Edition::FortemanV7);
+        scene.MakeDataFolder(c.installed);
+        ASSERT_TRUE(c.damage(scene, files::ResolveNoCase(scene.source + "/Fortem.mdb")));
+        const auto source = contentsOf(scene.source);
+        const QStringList donnees = entriesOf(scene.donnees);
+        FrmMenu &menu = validate(scene, "n", c.destination);
+
+        EXPECT_EQ(scene.box.texts(),
+                  QStringList{workbench::TexteBaseEndommagee(QStringLiteral("Fortem.mdb"))});
+        EXPECT_EQ(MenuScene::Focused(), &menu.Saisie()(0));
+        EXPECT_EQ(entriesOf(scene.donnees), donnees);
+        EXPECT_TRUE(contentsOf(scene.source) == source);
+    }
+}
+
+/// Five quotes that a writer that was then killed committed into the log of the scene's
+/// Fortem.mdb, left beside it with its index and lock file.
+void leaveADeadWritersLog(MenuScene &scene)
+{
+    const QString database = files::ResolveNoCase(scene.source + QStringLiteral("/Fortem.mdb"));
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
+            for (int i = 1; i <= 5; ++i)
+                db->Execute(QStringLiteral("INSERT INTO Devis (Code, CodeClient, Nom, Sujet) "
+                                           "VALUES ('D01%1', 'C001', 'Dupont', 'Devis %1')")
+                                .arg(i, 2, 10, QLatin1Char('0')));
+            dao::DBEngine().Idle(dao::dbFreeLocks);
+            kill(getpid(), SIGKILL);
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    ASSERT_EQ(testing_support::WaitBounded(child, 30000), 100 + SIGKILL);
+    ASSERT_GT(QFileInfo(database + QStringLiteral("-wal")).size(), 0);
+}
+
+/// The quotes of a database that a log may hold, read on a copy of the file and its log.
+int quotesOf(const QString &database, const QString &scratch)
+{
+    QDir().mkpath(scratch);
+    const QString copy = scratch + QStringLiteral("/Compte.mdb");
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile::remove(copy + suffix);
+        if (QFile::exists(database + suffix))
+            QFile::copy(database + suffix, copy + suffix);
+        QFile::setPermissions(copy + suffix, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(copy);
+    const int n = db->OpenRecordset(QStringLiteral("Devis"))->RecordCount();
+    db->Close();
+    return n;
+}
+
+TEST(ValidationButton, ASourceWithADeadWritersLogIsConvertedWithItsRecordsAndLeftAsItWas)
+{
+    struct Case {
+        const char *name;
+        const char *destination;
+        Edition installed;
+        const char *delivered;
+        bool readOnlyFolder;
+        int answer;
+    };
+    const Case cases[] = {
+        {"answered Non", "a", Edition::PlenarV9, "Fortem.mdb", false, 2},
+        {"copied into Plenar V9", "a", Edition::PlenarV9, "Fortem.mdb", false, 1},
+        {"into Vantor V9 step by step", "b", Edition::VantorV9, "Tecmo.mdb", false, 1},
+        {"in a read-only folder", "a", Edition::PlenarV9, "Fortem.mdb", true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuScene scene;
+        editions::BuildTemplate(scene.programme + QStringLiteral("BaseQOR"), Edition::VantorV9);
+        scene.MakeSource(Edition::FortemanV7);
+        scene.MakeDataFolder(c.installed);
+        ASSERT_NO_FATAL_FAILURE(leaveADeadWritersLog(scene));
+        const QString database = files::ResolveNoCase(scene.source + "/Fortem.mdb");
+        const int quotes = quotesOf(database, scene.tmp.path() + QStringLiteral("compte"));
+        ASSERT_EQ(quotes, 7);
+        const QStringList entries = entriesOf(scene.source);
+        const auto source = contentsOf(scene.source);
+        ASSERT_TRUE(entries.contains(QStringLiteral("Fortem.mdb-shm")));
+        const QFile::Permissions folder = QFile::permissions(scene.source);
+        testing_support::ObeyPermissionBits obey;
+        if (c.readOnlyFolder) {
+            ASSERT_TRUE(obey.Active());
+            QFile::setPermissions(scene.source, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        FrmMenu &menu = scene.Open();
+        scene.Choose(menu.Origine(), QStringLiteral("n"));
+        scene.Choose(menu.Destination(), QString::fromUtf8(c.destination));
+        // The source field validated on its own first, as when the user leaves it.
+        scene.Fill();
+        menu.Saisie()(0).SetValue(QString());
+        scene.Type(0, scene.source);
+
+        scene.box.answer({c.answer});
+        menu.Bouton()(1).click();
+        ProcessEvents();
+        QFile::setPermissions(scene.source, folder);
+
+        EXPECT_EQ(entriesOf(scene.source), entries);
+        EXPECT_TRUE(contentsOf(scene.source) == source);
+        EXPECT_FALSE(QDir(scene.programme + QStringLiteral("Lecture")).exists());
+        if (c.answer != 1) {
+            EXPECT_EQ(scene.box.texts(), QStringList{Question});
+            continue;
+        }
+        ASSERT_EQ(count(scene.box.texts(), Termine), 1)
+            << scene.box.texts().join("|").toStdString();
+        const QString delivered = scene.donnees + QStringLiteral("/NOUV1/") + c.delivered;
+        EXPECT_FALSE(QFile::exists(delivered + QStringLiteral("-wal")));
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(delivered);
+        EXPECT_EQ(db->OpenRecordset(QStringLiteral("Devis"))->RecordCount(), quotes);
+        db->Close();
+    }
+}
+
+TEST(ValidationButton, TheWindowPaintsAndDropsTheKeysWhileTheSourceFilesAreChecked)
+{
+    MenuScene scene;
+    prepareContractor(scene, "a", Edition::PlenarV9);
+    FrmMenu &menu = *scene.menu;
+    menu.Bouton()(0).SetFocus();
+    ProcessEvents();
+    // Another process's lock on the last file checked holds its check until the test lets go.
+    const int readLockWait = dao::DBEngine().ReadLockWait();
+    dao::DBEngine().SetReadLockWait(30000);
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(
+                  QFile::encodeName(files::ResolveNoCase(scene.source + "/Date.Mdb")).constData(),
+                  &holder),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    struct Painted : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } painted;
+    const QString checkingLast = QStringLiteral("Vérification du fichier Date.Mdb en cours ...");
+    bool keysSent = false;
+    bool released = false;
+    // The help line has moved past the files already checked; F2 and Esc are pressed.
+    DuringRun pressing([&] { return menu.AideLig().Caption() == checkingLast; },
+                       [&] {
+                           menu.AideLig().installEventFilter(&painted);
+                           menu.AideLig().update();
+                           testing_support::TypeKey(Qt::Key_F2);
+                           testing_support::TypeKey(Qt::Key_Escape, Qt::NoModifier,
+                                                    QStringLiteral("\x1b"));
+                           keysSent = true;
+                       });
+    // Once the window has painted, the lock goes and the check ends.
+    DuringRun releasing([&] { return keysSent && painted.paints > 0; },
+                        [&] {
+                            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+                            released = true;
+                        });
+    scene.box.answer({2});
+    menu.Bouton()(1).click();
+    ProcessEvents();
+    sqlite3_close(holder);
+    dao::DBEngine().SetReadLockWait(readLockWait);
+
+    EXPECT_TRUE(keysSent);
+    EXPECT_TRUE(released);
+    EXPECT_GT(painted.paints, 0);
+    // Neither key started anything: one question, the conversion's, once the check was over.
+    EXPECT_EQ(scene.box.texts(), QStringList{Question});
+    EXPECT_TRUE(menu.IsLoaded());
+    EXPECT_NE(menu.AideLig().Caption(), checkingLast);
+    EXPECT_FALSE(QDir(scene.donnees + QStringLiteral("/NOUV1")).exists());
 }
 
 TEST(ValidationButton, AReadOnlySourceIsCheckedAndConvertedUnchanged)

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -317,22 +318,31 @@ TEST_F(DurabilityTest, TwoWritersClosingAtOnceLeaveTheFileWholeOrTheLastOneOutSa
     EXPECT_EQ(count(path), stored);
 }
 
-TEST_F(DurabilityTest, ALogLeftByADeadWriterIsAppliedOrTheFileCountsAsInUse)
+TEST_F(DurabilityTest, ALogLeftByADeadWriterIsNoUseAndACopyTakesItsRecordsLeavingTheFileAsItWas)
 {
     for (const bool readOnlyFile : {false, true}) {
         SCOPED_TRACE(readOnlyFile ? "read-only file" : "writable file");
         ASSERT_NO_FATAL_FAILURE(leaveADeadWritersLog(readOnlyFile));
         const QString ldb = LockFilePath(path);
-        EXPECT_FALSE(LockFileInUse(ldb));
-        EXPECT_EQ(DatabaseInUse(ldb), readOnlyFile);
-        EXPECT_EQ(QFile::exists(path + "-wal"), readOnlyFile);
-        EXPECT_EQ(count(path), 3); // read through the log where it stays
-        if (!readOnlyFile) {
-            const QString copy = folder.file("Copie.mdb");
-            QFile::remove(copy);
-            ASSERT_TRUE(QFile::copy(path, copy));
-            EXPECT_EQ(count(copy), 3);
-        }
+        std::map<QString, QByteArray> before;
+        for (const QString &f : {path, path + "-wal", path + "-shm", ldb})
+            before[f] = bytes(f);
+
+        EXPECT_FALSE(DatabaseInUse(ldb));
+        EXPECT_TRUE(DatabaseIsWhole(path));
+        const QString copy = folder.file("Copie.mdb");
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(path, copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        TakeLeftLog(path, copy);
+        for (const auto &[f, content] : before)
+            EXPECT_EQ(bytes(f), content) << f.toStdString();
+        EXPECT_FALSE(QFile::exists(copy + "-wal"));
+        EXPECT_EQ(count(copy), 3);
+        // A copy of a file without a log is left alone.
+        TakeLeftLog(copy, path + "-absent");
+        EXPECT_FALSE(QFile::exists(path + "-absent-wal"));
+        EXPECT_EQ(count(path), 3); // the next open of the file itself applies it, where it can
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_FALSE(DatabaseInUse(LockFilePath(path)));
@@ -442,19 +452,63 @@ TEST_F(DurabilityTest, TheIntegrityCheckFindsGarbageInAnyTableInAnIndexOrAmongTh
     }
 }
 
-TEST_F(DurabilityTest, TheIntegrityCheckTakesALogLeftByADeadWriterAsAnOpenDoes)
+TEST_F(DurabilityTest, TheIntegrityCheckFindsWhatEveryPageLeftSoundHidesAndAFileCutShort)
+{
+    QStringList codes;
+    for (int i = 0; i < 400; ++i)
+        codes << QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0'));
+    {
+        auto db = open();
+        createTable(*db, "Fournisseur", {{"Code", dbText, 8, true}, {"Libelle", dbText, 255}},
+                    {{"Code", "Code", true, true}});
+        addCodes(*db, "Client", codes);
+        addCodes(*db, "Fournisseur", codes);
+    }
+    ASSERT_TRUE(DatabaseIsWhole(path));
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &)> damage;
+    };
+    const Case cases[] = {
+        {"an index missing records",
+         [](const QString &f) { return testing_support::HideIndexEntries(f, "Client", 10); }},
+        {"a page two tables share",
+         [](const QString &f) {
+             return testing_support::CrossLinkFirstChild(f, "Client", "Fournisseur") > 0;
+         }},
+        {"a file cut short by one byte",
+         [](const QString &f) {
+             QFile file(f);
+             return file.resize(file.size() - 1);
+         }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString damaged = folder.file(QStringLiteral("Abime%1.mdb").arg(++n));
+        ASSERT_TRUE(QFile::copy(path, damaged));
+        ASSERT_TRUE(c.damage(damaged));
+        const QByteArray before = bytes(damaged);
+        EXPECT_FALSE(DatabaseIsWhole(damaged));
+        EXPECT_EQ(bytes(damaged), before);
+    }
+}
+
+TEST_F(DurabilityTest, TheIntegrityCheckReadsALogLeftByADeadWriterWithoutWritingAnything)
 {
     for (const bool readOnlyFile : {false, true}) {
         SCOPED_TRACE(readOnlyFile ? "read-only file" : "writable file");
         ASSERT_NO_FATAL_FAILURE(leaveADeadWritersLog(readOnlyFile));
+        const QStringList entries = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
         const QByteArray before = bytes(path);
+        const QByteArray log = bytes(path + "-wal");
+        const QByteArray index = bytes(path + "-shm");
 
         EXPECT_TRUE(DatabaseIsWhole(path));
-        // Applied where the engine may; a read-only file is read through its log, untouched.
-        EXPECT_EQ(QFile::exists(path + "-wal"), readOnlyFile);
-        if (readOnlyFile) {
-            EXPECT_EQ(bytes(path), before);
-        }
+        EXPECT_EQ(bytes(path), before);
+        EXPECT_EQ(bytes(path + "-wal"), log);
+        EXPECT_EQ(bytes(path + "-shm"), index);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), entries);
         EXPECT_EQ(count(path), 3);
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

@@ -274,7 +274,10 @@ std::optional<runtime::Error> Store::closeFile()
                 rc = SQLITE_OK;
             }
         }
-        sqlite3_finalize(st);
+        // The switch is committed as the statement ends: a header that could not be written
+        // leaves the file on its log.
+        if (const int ended = sqlite3_finalize(st); rc == SQLITE_OK)
+            rc = ended;
         if (rc != SQLITE_OK)
             rc = sqlite3_extended_errcode(db_);
     }

@@ -57,18 +57,31 @@ qint16 SupprimeEnregistrement(EtatServeur &etat, dao::Recordset &rs, bool silenc
 void DebutTransaction(EtatServeur &etat);
 
 /// Runs `f` in a transaction begun by DebutTransaction: committed when `f` returns, rolled back
-/// when it (or the commit) throws, the exception passed on.
+/// when it throws, the exception passed on; a commit that fails raises, its transaction ended.
 template <typename F> void EnTransaction(EtatServeur &etat, F &&f)
 {
     dao::Workspace &espace = dao::DBEngine().Workspaces(0);
     DebutTransaction(etat);
+    const int niveau = espace.TransactionLevel();
     try {
         f();
-        espace.CommitTrans();
     } catch (...) {
         try {
             espace.Rollback();
         } catch (const runtime::Error &) {
+            // Ended all the same; the first failure says what happened.
+        }
+        throw;
+    }
+    try {
+        espace.CommitTrans();
+    } catch (...) {
+        // A commit that a lock kept from proceeding leaves the transaction open: it ends here.
+        if (espace.TransactionLevel() == niveau) {
+            try {
+                espace.Rollback();
+            } catch (const runtime::Error &) {
+            }
         }
         throw;
     }

@@ -198,6 +198,7 @@ public:
     /// and the error stays pending on the file.
     void noteFailure(const runtime::Error &error);
     /// Raises the error of a lost write group, if any; it stays pending until the file closes.
+    /// Inside a user's transaction that SQLite ended, raises the error that ended it.
     void raisePending() const;
     bool hasPendingError() const { return pending_.has_value(); }
     /// Puts the file in write-ahead mode before its first write, retrying for the lock wait;
@@ -252,8 +253,16 @@ public:
         ++generation_;
     }
     bool inUserTransaction() const { return savepoints_ > 0; }
+    /// The user's transaction levels stay in step with the workspace's whatever fails. A level
+    /// of a transaction that SQLite ended (a full disk, an I/O error, a damaged page) is still
+    /// counted, but holds nothing: its writes raise the error that ended it, and its release
+    /// and its rollback end the level and raise that error.
     void savepoint();
+    /// Ends the innermost level; the outermost commits. A commit that another process's lock
+    /// keeps from proceeding raises 3218 and leaves the level, whole, to be committed again or
+    /// rolled back.
     void release();
+    /// Undoes the innermost level's writes and ends it, always.
     void rollbackTo();
     int savepointLevel() const { return savepoints_; }
     void noteOpenDatabase(int delta, bool writable)
@@ -327,6 +336,14 @@ private:
     bool wal_ = false;
     bool wrote_ = false;
     int savepoints_ = 0;
+    // SQLite ended the user's transaction under savepoints_ levels: the error that ended it.
+    std::optional<runtime::Error> lostTransaction_;
+    /// Ends SQLite's transaction and every level of the user's with it, for `error`.
+    void loseTransaction(const runtime::Error &error);
+    /// Ends one level of a transaction that SQLite ended, raising the error that ended it.
+    [[noreturn]] void endLostLevel();
+    /// The engine's error for the connection's last failure `rc`.
+    runtime::Error errorOf(int rc) const;
     int atomic_ = 0;
     int openDatabases_ = 0;
     int writableOpens_ = 0;

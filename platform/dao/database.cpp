@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace dao {
 
 using detail::FieldDef;
@@ -75,7 +77,7 @@ std::unique_ptr<Database> Workspace::OpenDatabase(const QString &name, const Var
     state->readOnly = ro;
     state->store->noteOpenDatabase(1, !ro);
     // Opened inside a workspace transaction: its writes belong to that transaction too.
-    if (!ro && !state->store->readOnlyConnection())
+    if (!ro && !state->store->readOnlyConnection() && !state->store->hasPendingError())
         while (state->store->savepointLevel() < transLevel_)
             state->store->savepoint();
     return std::make_unique<Database>(state);
@@ -104,11 +106,13 @@ std::unique_ptr<Database> Workspace::CreateDatabase(const QString &name)
 void Workspace::BeginTrans()
 {
     // A database that cannot begin (its lock is held elsewhere) leaves none of the others in a
-    // transaction, so that the caller may simply try again.
+    // transaction, so that the caller may simply try again. One whose lost records are already
+    // raised at each of its writes stays out: it keeps nobody else's transaction from beginning.
     std::vector<std::shared_ptr<detail::Store>> begun;
     try {
         for (auto &store : detail::Store::all())
-            if (!store->readOnlyConnection() && store->hasWritableOpen()) {
+            if (!store->readOnlyConnection() && store->hasWritableOpen() &&
+                !store->hasPendingError()) {
                 store->savepoint();
                 begun.push_back(store);
             }
@@ -128,20 +132,47 @@ void Workspace::CommitTrans()
 {
     if (transLevel_ == 0)
         raise(3034);
-    for (auto &store : detail::Store::all())
-        if (store->savepointLevel() == transLevel_)
+    // Every database is committed, whatever another's commit says; the first failure is raised.
+    std::optional<runtime::Error> failure;
+    bool open = false;
+    for (auto &store : detail::Store::all()) {
+        if (store->savepointLevel() != transLevel_)
+            continue;
+        try {
             store->release();
-    --transLevel_;
+        } catch (const runtime::Error &e) {
+            if (!failure)
+                failure = e;
+        }
+        // A commit kept from proceeding by a lock leaves the level whole, to be committed again
+        // or rolled back.
+        open = open || store->savepointLevel() == transLevel_;
+    }
+    if (!open)
+        --transLevel_;
+    if (failure)
+        throw *failure;
 }
 
 void Workspace::Rollback()
 {
     if (transLevel_ == 0)
         raise(3034);
-    for (auto &store : detail::Store::all())
-        if (store->savepointLevel() == transLevel_)
+    // Every level ends, whatever fails; a transaction that SQLite had already ended says why.
+    std::optional<runtime::Error> failure;
+    for (auto &store : detail::Store::all()) {
+        if (store->savepointLevel() != transLevel_)
+            continue;
+        try {
             store->rollbackTo();
+        } catch (const runtime::Error &e) {
+            if (!failure)
+                failure = e;
+        }
+    }
     --transLevel_;
+    if (failure)
+        throw *failure;
 }
 
 // ---------------------------------------------------------------------------------------------

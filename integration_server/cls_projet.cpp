@@ -437,7 +437,10 @@ QString ClsProjet::Traite_Echeancier()
         if (!LienFinancier)
             LienFinancier = std::make_shared<LienFinancierModule>(nullptr);
         Echeances echeances(etat_, societe_, *LienFinancier);
-        donnees_.TexteTraitement = echeances.GenereEcheancier(facture_);
+        // Committed before the step answers.
+        EnTransaction(etat_, [&] {
+            donnees_.TexteTraitement = echeances.GenereEcheancier(facture_);
+        });
         if (donnees_.TexteTraitement.isEmpty())
             return {};
     } catch (const runtime::Error &e) {

@@ -144,7 +144,7 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
     const DonneesObjet &d = donnees_;
     bool reserve = false;
     bool enregistre = false;
-    // Ends the claim and forgets the code of a header that was not saved.
+    // Ends the claim and forgets the code of an invoice whose header step failed.
     const auto abandonne = [&] {
         if (facture_.TableFacture)
             runtime::IgnoreError([&] {
@@ -203,7 +203,10 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
                 table.Fields(QStringLiteral("Taux") + QString::number(code))
                     .SetValue(TauxTvaCode(facture_.ListeTva, Variant(code)));
 
-            if (MiseAJourAvecReprise(etat_, table) != 0) {
+            // Committed before the step answers: a header the disk refuses is no invoice.
+            qint16 refus = 1;
+            EnTransaction(etat_, [&] { refus = MiseAJourAvecReprise(etat_, table); });
+            if (refus != 0) {
                 // Refused (the code was taken meanwhile...): the next attempt takes another.
                 abandonne();
                 continue;
@@ -216,8 +219,8 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
         // Only the header this call saved, found again, lets the lines come.
         if (!enregistre ||
             !ChercheServeur(etat_, &table, QStringLiteral("="), {facture_.CodeFacture})) {
-            if (!enregistre)
-                abandonne();
+            // The invoice ends here, its claim with it, saved or not.
+            abandonne();
             // Untagged: the suite's clients recognise this text and retry later.
             texte = texteIndisponible();
             return texte;
@@ -228,8 +231,7 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
         // The run-time error's description is not shown: the client gets the step's text.
     } catch (const Abandon &) {
     }
-    if (!enregistre)
-        abandonne();
+    abandonne();
     if (texte.isEmpty())
         texte = QStringLiteral("Une erreur s'est produite lors du traitement de la facture.");
     return texte + QLatin1String(TagFacture);

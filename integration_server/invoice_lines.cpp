@@ -258,7 +258,14 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
             titre.Avt = 100;
             titre.Qte = 1;
             facture_.Ligne = titre;
-            texte = Traite_PutLigne(facture_.CodeFacture);
+            // Committed at once, as the line is after it; one the disk refuses is written again.
+            const qint32 compteur = donnees_.CompteurNumerotation;
+            try {
+                EnTransaction(etat_, [&] { texte = Traite_PutLigne(facture_.CodeFacture); });
+            } catch (...) {
+                donnees_.CompteurNumerotation = compteur;
+                throw;
+            }
             if (!texte.isEmpty())
                 throw Abandon{};
             facture_.TitreEcrit = true;

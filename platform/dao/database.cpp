@@ -234,6 +234,8 @@ void Database::Close()
     store->noteOpenDatabase(-1, !s->readOnly);
     store->commitPending();
     // The last open of the file ends the connection: the file is left whole, its lock file gone.
+    // Beyond a call, only opens hold the connection (recordsets and definitions hold this open's
+    // state, not the connection), so that the last close is always this one and says so.
     std::optional<runtime::Error> lastClose;
     if (store->openCount() == 0 && store.use_count() == 1)
         lastClose = store->closeFile();

@@ -11,6 +11,10 @@
 #include "platform/dao/dao.h"
 #include "platform/ini/private_profile.h"
 #include "platform/runtime/conversions.h"
+#include "support/damaged_page.h"
+#include "support/full_disk.h"
+
+#include <QFile>
 
 #include <functional>
 #include <map>
@@ -939,6 +943,110 @@ TEST_F(InvoiceTest, AnInvoiceWhoseCodeWasReadTakesNothingMoreAndANewHeaderEndsTh
     EXPECT_TRUE(rows("SELECT * FROM FinancEcheancier WHERE NumeroDoc = 'F0005'").empty());
     EXPECT_EQ(entries(), QList<QByteArray>{CompanyClaim});
     EXPECT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), "") << "no invoice in hand";
+}
+
+/// What another process reads of the company file: the rows committed, counted by `sql`.
+int committed(const editions::CompanyFile &company, const QString &sql)
+{
+    const std::vector<int> count = testing_support::PagesOf(company.database, qPrintable(sql));
+    return count.empty() ? -1 : count[0];
+}
+
+TEST_F(InvoiceTest, ADamagedCompanyFailsItsOwnInvoiceAndHarmsNoOtherCompanyOfTheProcess)
+{
+    const editions::CompanyFile demo = company("DEMO");
+    execute("UPDATE DefSteFinancier SET Lien = False");
+    const std::vector<int> client = testing_support::PagesOf(
+        demo.database, "SELECT rootpage FROM sqlite_master WHERE name = 'Client'");
+    ASSERT_EQ(client.size(), 1u);
+    ASSERT_TRUE(testing_support::OverwritePage(demo.database, client[0]));
+    const editions::CompanyFile demo2 = company("DEMO2");
+    execute("UPDATE DefSteFinancier SET Lien = False");
+
+    auto a = openObject("DEMO");
+    auto b = openObject("DEMO2");
+    bool intervention = false;
+    header(*a);
+    ASSERT_EQ(a->Traite_LaFacture(intervention), "");
+    ASSERT_EQ(post(*a, 1, {"F", "A001", 2, 10, 5}), "");
+    const QString failed = a->Traite_RecalculComplet();
+    EXPECT_TRUE(failed.endsWith("(Err_TRC)")) << qPrintable(failed);
+    EXPECT_EQ(dao::DBEngine().Workspaces(0).TransactionLevel(), 0);
+
+    // Every invoice of the other company, posted while the damaged one is still open and
+    // after, is stored under a code of its own.
+    QStringList codes;
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1)
+            a.reset();
+        SCOPED_TRACE(i);
+        header(*b);
+        ASSERT_EQ(b->Traite_LaFacture(intervention), "");
+        ASSERT_EQ(post(*b, 1, {"F", "A001", 2, 10, 5}), "");
+        ASSERT_EQ(b->Traite_RecalculComplet(), "");
+        codes << runtime::CStr(b->Traite_RetourneCodeFac());
+    }
+    EXPECT_EQ(codes, (QStringList{"F0004", "F0005"}));
+    b.reset();
+    EXPECT_FALSE(QFile::exists(demo2.database + "-wal"));
+    for (const QString &code : codes) {
+        SCOPED_TRACE(qPrintable(code));
+        EXPECT_EQ(committed(demo2, "SELECT count(*) FROM Facture WHERE Code = '" + code + "'"), 1);
+        EXPECT_EQ(committed(demo2, "SELECT count(*) FROM FactureLigne WHERE Code = '" + code + "'"),
+                  2);
+        EXPECT_GT(committed(demo2, "SELECT count(*) FROM FinancEcheancier WHERE NumeroDoc = '" +
+                                       code + "'"),
+                  0);
+    }
+}
+
+TEST_F(InvoiceTest, NothingTheDiskRefusesIsAnsweredAsPostedNorKeepsAClaimOrACode)
+{
+    company();
+    execute("UPDATE DefSteFinancier SET Lien = False");
+    auto o = openObject();
+    bool intervention = false;
+    // A header refused at its commit, or at a commit point its seek meets.
+    for (const int interval : {500, 0}) {
+        SCOPED_TRACE(interval);
+        dao::DBEngine().SetCommitInterval(interval);
+        header(*o);
+        {
+            testing_support::FullDisk full(file.folder, 0);
+            EXPECT_NE(o->Traite_LaFacture(intervention), "");
+            EXPECT_TRUE(full.Filled());
+        }
+        EXPECT_EQ(o->facture().CodeFacture, "");
+        EXPECT_EQ(entries(), QList<QByteArray>{CompanyClaim});
+        EXPECT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), "");
+    }
+    dao::DBEngine().SetCommitInterval(500);
+
+    // With room again the same object posts: nothing of the failures stays on the file, and
+    // what is answered as posted is committed.
+    header(*o);
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    const QString code = o->facture().CodeFacture;
+    const QString lignes = "SELECT count(*) FROM FactureLigne WHERE Code = '" + code + "'";
+    const QString echeances =
+        "SELECT count(*) FROM FinancEcheancier WHERE NumeroDoc = '" + code + "'";
+    EXPECT_EQ(committed(file, "SELECT count(*) FROM Facture WHERE Code = '" + code + "'"), 1);
+    {
+        testing_support::FullDisk full(file.folder, 0);
+        EXPECT_NE(post(*o, 1, {"F", "A001", 2, 10, 5}), "");
+    }
+    EXPECT_EQ(committed(file, lignes), 0);
+    ASSERT_EQ(post(*o, 1, {"F", "A001", 2, 10, 5}), "");
+    EXPECT_EQ(committed(file, lignes), 2);
+    ASSERT_EQ(o->Traite_RecalculComplet(), "");
+    const int stored = committed(file, echeances);
+    EXPECT_GT(stored, 0);
+    {
+        testing_support::FullDisk full(file.folder, 0);
+        EXPECT_NE(o->Traite_Echeancier(), "");
+    }
+    EXPECT_EQ(committed(file, echeances), stored);
+    EXPECT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), code);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Every write and sync one invoice makes, failed in turn: the invoice is posted with the N-th
 // failing, the disk recovers, and the same station posts the next invoice; then the station
 // ends and the company is checked as the next program would find it.
+#include "invoice_lines_posting.h"
 #include "server_fixture.h"
 #include "task_table.h"
 
@@ -49,20 +50,8 @@ Answer post(ClsProjet &o, const QString &subject)
         o.Entete_Sujet(subject);
         o.Entete_EURO(1);
         bool intervention = false;
-        if (step("Traite_LaFacture", o.Traite_LaFacture(intervention))) {
-            for (qint16 n = 1; n <= 2; ++n) {
-                o.Ligne_Type(QStringLiteral("F"));
-                o.Ligne_Code(QString());
-                o.Ligne_Libelle(subject);
-                o.Ligne_Quantite(n);
-                o.Ligne_PxVente(10);
-                o.Ligne_PxAchat(0);
-                o.Ligne_Tva(QStringLiteral("1"));
-                o.Ligne_Compte(QStringLiteral("706000"));
-                if (!step("Traite_LaLigne", o.Traite_LaLigne(n)))
-                    break;
-            }
-        }
+        if (step("Traite_LaFacture", o.Traite_LaFacture(intervention)))
+            step("Traite_LaLigne", server_test::PostTwoLines(o, subject));
         if (a.error.isEmpty())
             step("Traite_RecalculComplet", o.Traite_RecalculComplet());
         const QString code = runtime::CStr(o.Traite_RetourneCodeFac());

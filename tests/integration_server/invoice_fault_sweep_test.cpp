@@ -165,13 +165,6 @@ protected:
                 first = post(*o, failing);
                 failure = disk.Failure();
                 disk.Recover();
-                // A client told of an error lets its object go and posts the next invoice
-                // through a new one.
-                if (!first.error.isEmpty()) {
-                    o.reset();
-                    o = station();
-                    ASSERT_TRUE(o);
-                }
                 second = post(*o, next);
             }
             SCOPED_TRACE(QStringLiteral("write or sync %1 failing (%2): ")

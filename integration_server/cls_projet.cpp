@@ -438,9 +438,8 @@ QString ClsProjet::Traite_Echeancier()
             LienFinancier = std::make_shared<LienFinancierModule>(nullptr);
         Echeances echeances(etat_, societe_, *LienFinancier);
         // Committed before the step answers.
-        EnTransaction(etat_, [&] {
-            donnees_.TexteTraitement = echeances.GenereEcheancier(facture_);
-        });
+        EnTransaction(etat_,
+                      [&] { donnees_.TexteTraitement = echeances.GenereEcheancier(facture_); });
         if (donnees_.TexteTraitement.isEmpty())
             return {};
     } catch (const runtime::Error &e) {

@@ -52,6 +52,7 @@ bool TachesObjet::AjouteTache(const QString &codeSociete, int n, QString &dernie
     QString tache = QString::number(n);
     if (n > 0 && n < int(droits_.Tableau.size()) && droits_.Tableau[n].Exclusif)
         tache.prepend(QStringLiteral("X "));
+    retireEnSuspens();
     const Reservation reservation =
         poste_->ReserveTache(codeSociete, tache, conflits, derniereErreur);
     switch (reservation.etat) {
@@ -76,6 +77,7 @@ QString TachesObjet::AjouteTacheParametres(const QString &codeSociete, int n,
     QString conflits = tache;
     for (const QString &valeur : valeurs)
         conflits += QLatin1Char('\t') + valeur + QLatin1Char('=') + parametre;
+    retireEnSuspens();
     const Reservation reservation =
         poste_->ReserveTache(codeSociete, tache, conflits, derniereErreur);
     switch (reservation.etat) {
@@ -105,8 +107,19 @@ void TachesObjet::retire(const QByteArray &entree)
     // Identical entries of other objects on this station are theirs to end.
     if (!entrees_.contains(entree))
         return;
-    if (poste_->RetireEntree(entree))
+    if (poste_->RetireEntree(entree)) {
         entrees_.removeOne(entree);
+        finsEnSuspens_.removeOne(entree);
+    } else if (!finsEnSuspens_.contains(entree)) {
+        finsEnSuspens_.append(entree);
+    }
+}
+
+void TachesObjet::retireEnSuspens()
+{
+    const QList<QByteArray> fins = finsEnSuspens_;
+    for (const QByteArray &entree : fins)
+        retire(entree);
 }
 
 QString TachesObjet::TexteTacheOccupee(const QByteArray &entree, bool /*separe*/) const

@@ -80,10 +80,15 @@ public:
 private:
     void avis(const char *contexte) const;
     void retire(const QByteArray &entree);
+    /// Writes again the ends that could not be written.
+    void retireEnSuspens();
 
     std::shared_ptr<Poste> poste_;
     Droits droits_;
     QList<QByteArray> entrees_;
+    /// Entries of entrees_ this object has ended but whose end could not be written (a failing
+    /// disk): left in the table, each would refuse this station its own task again.
+    QList<QByteArray> finsEnSuspens_;
 };
 
 } // namespace integration_server

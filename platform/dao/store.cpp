@@ -295,7 +295,10 @@ std::optional<runtime::Error> Store::closeFile()
                 rc = SQLITE_OK;
             }
         }
-        sqlite3_finalize(st);
+        // The switch is committed as the statement ends: a header that could not be written
+        // leaves the file on its log.
+        if (const int ended = sqlite3_finalize(st); rc == SQLITE_OK)
+            rc = ended;
         if (rc != SQLITE_OK)
             rc = sqlite3_extended_errcode(db_);
     }
@@ -835,10 +838,16 @@ void Store::settleJournal()
         int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW)
-                wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                           .compare("wal", Qt::CaseInsensitive) == 0;
-            sqlite3_finalize(st);
+            const bool wal = rc == SQLITE_ROW &&
+                             QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                                     .compare("wal", Qt::CaseInsensitive) == 0;
+            // The switch is committed as the statement ends: a header that could not be
+            // written leaves the file on its rollback journal.
+            const int ended = sqlite3_finalize(st);
+            if (rc == SQLITE_ROW && ended != SQLITE_OK)
+                rc = ended;
+            else if (rc == SQLITE_ROW)
+                wal_ = wal;
         }
         if (rc == SQLITE_ROW)
             break; // WAL, or a file that cannot have it (it then keeps its rollback journal)

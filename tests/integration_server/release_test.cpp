@@ -1,6 +1,7 @@
 // A station that releases its company on a slow disk while another station posts invoices into
 // it: the release must not make the other station's writes meet a lock error, which would pause
 // it for the lock retry's pause while it holds its invoice's claim.
+#include "invoice_lines_posting.h"
 #include "server_fixture.h"
 #include "task_table.h"
 
@@ -45,18 +46,8 @@ QString postInvoice(ClsProjet &o, const QString &subject)
     bool intervention = false;
     if (QString r = o.Traite_LaFacture(intervention); !r.isEmpty())
         return QStringLiteral("Traite_LaFacture: ") + r;
-    for (qint16 n = 1; n <= 2; ++n) {
-        o.Ligne_Type(QStringLiteral("F"));
-        o.Ligne_Code(QString());
-        o.Ligne_Libelle(subject);
-        o.Ligne_Quantite(n);
-        o.Ligne_PxVente(10);
-        o.Ligne_PxAchat(0);
-        o.Ligne_Tva(QStringLiteral("1"));
-        o.Ligne_Compte(QStringLiteral("706000"));
-        if (QString r = o.Traite_LaLigne(n); !r.isEmpty())
-            return QStringLiteral("Traite_LaLigne: ") + r;
-    }
+    if (QString r = server_test::PostTwoLines(o, subject); !r.isEmpty())
+        return QStringLiteral("Traite_LaLigne: ") + r;
     if (QString r = o.Traite_RecalculComplet(); !r.isEmpty())
         return QStringLiteral("Traite_RecalculComplet: ") + r;
     return runtime::CStr(o.Traite_RetourneCodeFac()).isEmpty() ? QStringLiteral("no code")

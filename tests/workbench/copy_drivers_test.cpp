@@ -7,6 +7,7 @@
 #include "support/full_disk.h"
 #include "support/permission_bits.h"
 #include "support/temp_folder.h"
+#include "workbench/driver_scenes.h"
 #include "workbench/fake_window.h"
 
 #include <gtest/gtest.h>
@@ -27,29 +28,12 @@ using editions::CompanyFileOptions;
 using editions::Edition;
 using runtime::Variant;
 
+using Scene = workbench_test::CopyScene;
+using workbench_test::bytesOf;
+using workbench_test::contentOf;
+using workbench_test::filesOf;
+
 using Driver = void (*)(framework::RunState &, workbench::DriverHost &);
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList filesOf(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    names.sort(Qt::CaseInsensitive);
-    return names;
-}
-
-/// Every file of a folder with its bytes.
-std::map<QString, QByteArray> contentOf(const QString &folder)
-{
-    std::map<QString, QByteArray> content;
-    for (const QString &name : filesOf(folder))
-        content[name] = bytesOf(folder + QLatin1Char('/') + name);
-    return content;
-}
 
 void execute(const QString &path, const QString &sql)
 {
@@ -77,57 +61,6 @@ Links linksOf(const QString &path)
         "SELECT * FROM DefSteCompta WHERE Rep <> '' OR Soc <> '' OR TypeFicTrans <> 'F'"));
     return l;
 }
-
-/// A source company file and a destination data folder whose paths hold blanks and an
-/// apostrophe, a program folder for the report, and the run's values as the validation left
-/// them.
-class Scene
-{
-public:
-    testing_support::TempFolder tmp;
-    const QString source = tmp.path() + QStringLiteral("Anciens dossiers/L'atelier");
-    const QString donnees = tmp.path() + QStringLiteral("Données d'essai");
-    const QString nouveau = donnees + QStringLiteral("/NOUV/");
-    framework::RunState state;
-    testing_support::FakeMessageBox box;
-    testing_support::FakeDesktopOpener opener;
-    testing_support::FakeWindow window{state};
-    editions::CompanyFile made;
-
-    Scene(Edition edition, const CompanyFileOptions &options = {})
-    {
-        QDir().mkpath(tmp.path() + QStringLiteral("Anciens dossiers"));
-        QDir().mkpath(donnees);
-        made = editions::BuildCompanyFile(source, edition, options);
-        state.SetProgramFolder(tmp.path());
-        state.CodeOrigine = editions::Code(edition);
-        state.FamilleOrigine = qint16(editions::Info(edition).family);
-        state.VersionOrigine = made.version;
-        const bool qor = editions::Info(edition).family == editions::Family::Qor;
-        state.CodeDestination = qor ? 23 : 22;
-        window.valeurs = {
-            source, donnees, QStringLiteral("NOUV"), QStringLiteral("O"), QStringLiteral("A"),
-            false};
-    }
-    ~Scene() { runtime::Err().Clear(); }
-
-    bool finished() const
-    {
-        for (const auto &s : box.shown)
-            if (s.text.startsWith(QStringLiteral("i#La conversion est terminée.")))
-                return true;
-        return false;
-    }
-
-    void expectWoundDown()
-    {
-        EXPECT_EQ(window.debuts, 1);
-        EXPECT_EQ(window.fins, 1);
-        EXPECT_FALSE(window.verrou);
-        EXPECT_TRUE(window.grilleARefaire);
-        EXPECT_FALSE(state.BaseSource);
-    }
-};
 
 TEST(CopieDossier, CopiesTheCompanyFileAndCutsItsLinks)
 {

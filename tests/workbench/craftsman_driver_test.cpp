@@ -6,6 +6,7 @@
 #include "support/fake_services.h"
 #include "support/full_disk.h"
 #include "support/temp_folder.h"
+#include "workbench/driver_scenes.h"
 #include "workbench/fake_window.h"
 
 #include <gtest/gtest.h>
@@ -23,23 +24,8 @@ namespace
 
 using editions::Edition;
 using workbench::StatutEtape;
-
-QStringList filesOf(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    names.sort(Qt::CaseInsensitive);
-    return names;
-}
-
-std::map<QString, QByteArray> contentOf(const QString &folder)
-{
-    std::map<QString, QByteArray> content;
-    for (const QString &name : filesOf(folder)) {
-        QFile f(folder + QLatin1Char('/') + name);
-        content[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    return content;
-}
+using workbench_test::contentOf;
+using workbench_test::filesOf;
 
 int rowsOf(const QString &database, const QString &table)
 {

@@ -7,6 +7,7 @@
 #include "support/fake_services.h"
 #include "support/full_disk.h"
 #include "support/temp_folder.h"
+#include "workbench/driver_scenes.h"
 #include "workbench/fake_window.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,9 @@ using editions::CompanyFileOptions;
 using editions::Edition;
 using runtime::Variant;
 using workbench::StatutEtape;
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList filesOf(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    names.sort(Qt::CaseInsensitive);
-    return names;
-}
+using Scene = workbench_test::StepScene;
+using workbench_test::bytesOf;
+using workbench_test::filesOf;
 
 /// Runs `sql` on a database file and closes it.
 void execute(const QString &path, const std::vector<QString> &statements)
@@ -64,75 +55,6 @@ QStringList column(const QString &path, const QString &table, const QString &fie
     }
     return values;
 }
-
-/// A program folder with the Vantor V9 template, a contractor company file and a destination
-/// data folder, every path holding blanks and an apostrophe; the run's values as the validation
-/// leaves them (the source base open for writing).
-class Scene
-{
-public:
-    testing_support::TempFolder tmp;
-    const QString programme = tmp.path() + QStringLiteral("Programme d'essai/");
-    const QString source = tmp.path() + QStringLiteral("Anciens dossiers/L'entreprise SOC1");
-    const QString donnees = tmp.path() + QStringLiteral("Données de l'an 2010");
-    const QString nouveau = donnees + QStringLiteral("/NOUV1/");
-    framework::RunState state;
-    testing_support::FakeMessageBox box;
-    testing_support::FakeWindow window{state};
-    editions::CompanyFile made;
-
-    explicit Scene(Edition edition = Edition::FortemanV7, const CompanyFileOptions &options = {})
-    {
-        QDir().mkpath(programme);
-        QDir().mkpath(donnees);
-        QDir().mkpath(tmp.path() + QStringLiteral("Anciens dossiers"));
-        editions::BuildTemplate(programme + QStringLiteral("BaseQOR"), Edition::VantorV9);
-        made = editions::BuildCompanyFile(source, edition, options);
-        state.SetProgramFolder(programme);
-        state.CodeOrigine = editions::Code(edition);
-        state.FamilleOrigine = 2;
-        state.CodeDestination = 23;
-        state.VersionOrigine = made.version;
-        window.valeurs = {
-            source, donnees, QStringLiteral("NOUV1"), QStringLiteral("N"), QStringLiteral("B"),
-            false};
-    }
-    ~Scene() { runtime::Err().Clear(); }
-
-    void run()
-    {
-        state.BaseSource = framework::OuvreBase({Variant(made.database)});
-        workbench::ConversionEtapes(state, window);
-    }
-
-    QString staged() const { return programme + QStringLiteral("Qor/"); }
-    bool finished() const
-    {
-        for (const auto &s : box.shown)
-            if (s.text.startsWith(QStringLiteral("i#La conversion est terminée.")))
-                return true;
-        return false;
-    }
-    QStringList titles() const
-    {
-        QStringList list;
-        for (const auto &s : box.shown)
-            list << s.title;
-        return list;
-    }
-
-    /// What every end of a run gives back, whatever happened.
-    void expectWoundDown()
-    {
-        EXPECT_FALSE(state.BaseSource);
-        EXPECT_FALSE(state.BaseCible);
-        EXPECT_TRUE(filesOf(staged()).isEmpty());
-        EXPECT_EQ(window.debuts, 1);
-        EXPECT_EQ(window.fins, 1);
-        EXPECT_FALSE(window.conversionEnCours);
-        EXPECT_EQ(window.sauvegardes, 1);
-    }
-};
 
 TEST(StepTable, StatusPictureFollowsTheCounts)
 {

@@ -1,0 +1,241 @@
+// Every write and sync one invoice makes, failed in turn: the invoice is posted with the N-th
+// failing, the disk recovers, and the same station posts the next invoice; then the station
+// ends and the company is checked as the next program would find it.
+#include "invoice_lines_posting.h"
+#include "server_fixture.h"
+#include "task_table.h"
+
+#include "integration_server/cls_projet.h"
+#include "platform/dao/dao.h"
+#include "platform/runtime/conversions.h"
+#include "platform/runtime/errors.h"
+#include "support/failing_disk.h"
+#include "support/integrity_check.h"
+#include "support/invoice_company.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <iostream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+using integration_server::ClsProjet;
+using testing_support::FailingDisk;
+
+namespace
+{
+
+/// What the client got: the first answer that was not "" (or the error raised), else the code.
+struct Answer {
+    QString error;
+    QString code;
+};
+
+/// Posts a two-line invoice as the suite's clients do; after a failure the client reads the
+/// code back, which lets the invoice go.
+Answer post(ClsProjet &o, const QString &subject)
+{
+    Answer a;
+    const auto step = [&](const char *name, const QString &r) {
+        if (!r.isEmpty() && a.error.isEmpty())
+            a.error = QString::fromLatin1(name) + QStringLiteral(": ") + r;
+        return a.error.isEmpty();
+    };
+    try {
+        o.Entete_Client(QStringLiteral("CLI1"));
+        o.Entete_NomClient(QStringLiteral("Dupont"));
+        o.Entete_ModRegClient(QStringLiteral("3070"));
+        o.Entete_Sujet(subject);
+        o.Entete_EURO(1);
+        bool intervention = false;
+        if (step("Traite_LaFacture", o.Traite_LaFacture(intervention)))
+            step("Traite_LaLigne", server_test::PostTwoLines(o, subject));
+        if (a.error.isEmpty())
+            step("Traite_RecalculComplet", o.Traite_RecalculComplet());
+        const QString code = runtime::CStr(o.Traite_RetourneCodeFac());
+        if (a.error.isEmpty())
+            a.code = code;
+        if (a.error.isEmpty() && code.isEmpty())
+            a.error = QStringLiteral("no code");
+    } catch (const runtime::Error &e) {
+        a.error = QStringLiteral("raised %1: ").arg(e.number()) + e.description();
+    }
+    return a;
+}
+
+/// An invoice as stored: its subject and the lines that carry it.
+struct Stored {
+    QString subject;
+    int lines = 0;
+    bool operator==(const Stored &) const = default;
+};
+
+class InvoiceFaultSweep : public server_test::DataFolderTest
+{
+protected:
+    QString database;
+
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        database = testing_support::BuildInvoiceCompany(dataFolder() + "SOC1").database;
+    }
+
+    /// The station's object with the company open.
+    std::unique_ptr<ClsProjet> station()
+    {
+        QString erreur;
+        auto o = ClsProjet::Cree(etat, erreur);
+        EXPECT_TRUE(o) << qPrintable(erreur);
+        if (!o)
+            return o;
+        o->AppClient_Dossier(QStringLiteral("SOC1"));
+        EXPECT_EQ(runtime::CStr(o->AppClient_OuvreDossier()).toStdString(), "");
+        return o;
+    }
+
+    /// The messages the server showed, one a line.
+    QString messages() const
+    {
+        QStringList texts;
+        for (const auto &m : shown)
+            texts << m.text;
+        return texts.join(QLatin1Char('\n'));
+    }
+
+    QStringList beside() const
+    {
+        return QDir(QFileInfo(database).path()).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    /// Every stored invoice by its code, read through the engine once no station has the file.
+    std::map<QString, Stored> stored() const
+    {
+        std::map<QString, Stored> invoices;
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database, {}, true);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT Code, Sujet FROM Facture"));
+        for (; !rs->EOF(); rs->MoveNext())
+            invoices[runtime::CStr(rs->Fields("Code").Value())].subject =
+                runtime::CStr(rs->Fields("Sujet").Value());
+        rs->Close();
+        auto lines = db->OpenRecordset(QStringLiteral("SELECT Code, Libelle FROM FactureLigne"));
+        for (; !lines->EOF(); lines->MoveNext()) {
+            const auto invoice = invoices.find(runtime::CStr(lines->Fields("Code").Value()));
+            if (invoice != invoices.end() &&
+                invoice->second.subject == runtime::CStr(lines->Fields("Libelle").Value()))
+                ++invoice->second.lines;
+        }
+        lines->Close();
+        db->Close();
+        return invoices;
+    }
+
+    /// The writes and syncs one invoice makes on a station that has posted one already.
+    int count()
+    {
+        auto o = station();
+        EXPECT_EQ(post(*o, QStringLiteral("avant")).error.toStdString(), "");
+        FailingDisk disk(dataFolder());
+        const Answer a = post(*o, QStringLiteral("compté"));
+        EXPECT_EQ(a.error.toStdString(), "");
+        return disk.Calls();
+    }
+
+    void sweep(int error, bool persists)
+    {
+        const int calls = count();
+        ASSERT_GT(calls, 0);
+        std::cout << "[ sweep    ] one invoice makes " << calls << " writes and syncs\n";
+        const QStringList filesBefore = beside();
+        QSet<QString> answered;
+        std::map<QString, Stored> expected = stored();
+        for (int n = 1; n <= calls; ++n) {
+            const QString failing = QStringLiteral("échec %1").arg(n);
+            const QString next = QStringLiteral("suivante %1").arg(n);
+            Answer first, second;
+            QString failure;
+            shown.clear();
+            {
+                auto o = station();
+                ASSERT_TRUE(o);
+                FailingDisk disk(dataFolder());
+                disk.FailFrom(n, error, persists);
+                first = post(*o, failing);
+                failure = disk.Failure();
+                disk.Recover();
+                second = post(*o, next);
+            }
+            SCOPED_TRACE(QStringLiteral("write or sync %1 failing (%2): ")
+                             .arg(n)
+                             .arg(failure)
+                             .toStdString() +
+                         "first answer " + first.error.toStdString() + "; shown " +
+                         messages().toStdString());
+            // The station has ended: its claims are gone and nothing is left beside the file.
+            EXPECT_EQ(testing_support::EntreesUtilisees(dataFolder() + "TacheRes.Dat").size(), 0);
+            EXPECT_EQ(beside(), filesBefore);
+            EXPECT_EQ(testing_support::IntegrityCheck(database).toStdString(), "ok");
+
+            EXPECT_EQ(second.error.toStdString(), "") << "after the disk recovered";
+            const auto now = stored();
+            for (const Answer *a : {&first, &second}) {
+                if (!a->error.isEmpty())
+                    continue;
+                EXPECT_FALSE(answered.contains(a->code)) << a->code.toStdString() << " twice";
+                answered.insert(a->code);
+                expected[a->code] = {a == &first ? failing : next, 2};
+            }
+            // Every invoice answered is stored whole; one the client was told failed may be
+            // there, never under a code answered for another.
+            for (const auto &[code, invoice] : expected) {
+                ASSERT_TRUE(now.count(code)) << code.toStdString() << " missing";
+                EXPECT_EQ(now.at(code), invoice) << code.toStdString();
+            }
+            for (const auto &[code, invoice] : now)
+                if (!expected.count(code)) {
+                    EXPECT_EQ(invoice.subject, failing) << code.toStdString();
+                    expected[code] = invoice;
+                }
+            if (HasFailure())
+                return; // the first N that shows a fault is enough to read
+        }
+    }
+};
+
+// The disk fills up once the header's code is claimed: neither the header nor the end of the
+// claim can be written. Once the disk has room again, the same object takes the same code.
+TEST_F(InvoiceFaultSweep, AClaimWhoseEndCouldNotBeWrittenIsEndedBeforeTheNextInvoice)
+{
+    ASSERT_EQ(post(*station(), QStringLiteral("avant")).error.toStdString(), "");
+    auto o = station();
+    ASSERT_TRUE(o);
+    QString failure;
+    {
+        FailingDisk disk(dataFolder());
+        disk.FailFrom(2, ENOSPC, true);
+        EXPECT_NE(post(*o, QStringLiteral("refusée")).error.toStdString(), "");
+        failure = disk.Failure();
+    }
+    ASSERT_TRUE(failure.contains(QStringLiteral("/SOC1/Fortem.mdb"))) << failure.toStdString();
+    const Answer next = post(*o, QStringLiteral("suivante"));
+    EXPECT_EQ(next.error.toStdString(), "");
+    EXPECT_EQ(next.code.toStdString(), "00000002");
+    o.reset();
+    const auto invoices = stored();
+    ASSERT_TRUE(invoices.count(QStringLiteral("00000002")));
+    EXPECT_EQ(invoices.at(QStringLiteral("00000002")), (Stored{QStringLiteral("suivante"), 2}));
+}
+
+TEST_F(InvoiceFaultSweep, EachWriteOrSyncFailingWhileTheDiskIsFull)
+{
+    sweep(ENOSPC, true);
+}
+
+TEST_F(InvoiceFaultSweep, EachWriteOrSyncFailingOnceWithAnIOError)
+{
+    sweep(EIO, false);
+}
+
+} // namespace

@@ -340,7 +340,10 @@ TEST_F(AnotherUsersProcessesTest, ALockFileClosedToWritingStillTakesThePlaceOfAP
         EXPECT_EQ(dying.Finish(), 100 + SIGKILL);
     }
     EXPECT_TRUE(QFile::exists(path + "-wal"));
+    // Nobody lives there: not in use, and asking writes nothing.
     EXPECT_EQ(RunAs(user, [&] { return DatabaseInUse(ldb) ? 1 : 0; }), 0);
+    EXPECT_TRUE(QFile::exists(path + "-wal"));
+    EXPECT_EQ(RunAs(user, readOnce), 0);
     EXPECT_FALSE(QFile::exists(path + "-wal"));
     EXPECT_FALSE(LockFileInUse(ldb));
     EXPECT_EQ(count(), 4);

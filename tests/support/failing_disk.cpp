@@ -1,4 +1,5 @@
 #include "support/failing_disk.h"
+#include "support/fd_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,11 +35,7 @@ template <typename F> F next(const char *name)
 
 std::string pathOf(int fd)
 {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink(link, path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string();
+    return testing_support::PathOfDescriptor(fd);
 }
 
 /// Counts a call on `fd` when its file or folder is under the disk's folder; true when the call

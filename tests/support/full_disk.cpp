@@ -1,4 +1,5 @@
 #include "support/full_disk.h"
+#include "support/fd_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,11 +43,7 @@ bool under(const std::string &path)
 
 std::string pathOf(int fd)
 {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink(link, path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string();
+    return testing_support::PathOfDescriptor(fd);
 }
 
 /// A path that may not exist yet, relative to `dirfd` like the *at functions take it, with its

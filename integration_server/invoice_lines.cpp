@@ -258,14 +258,8 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
             titre.Avt = 100;
             titre.Qte = 1;
             facture_.Ligne = titre;
-            // Committed at once, as the line is after it; one the disk refuses is written again.
-            const qint32 compteur = donnees_.CompteurNumerotation;
-            try {
-                EnTransaction(etat_, [&] { texte = Traite_PutLigne(facture_.CodeFacture); });
-            } catch (...) {
-                donnees_.CompteurNumerotation = compteur;
-                throw;
-            }
+            // Committed by the row's write; one the disk refuses is written again.
+            texte = Traite_PutLigne(facture_.CodeFacture);
             if (!texte.isEmpty())
                 throw Abandon{};
             facture_.TitreEcrit = true;
@@ -328,29 +322,36 @@ QString ClsProjet::Traite_PutLigne(const QString &CodeFac)
         return texteEcriture(QStringLiteral("la facture \"") + CodeFac +
                              QStringLiteral("\" n'est pas celle en cours de traitement."));
     std::unique_ptr<dao::Recordset> &table = facture_.TableLignes;
+    const qint32 compteur = donnees_.CompteurNumerotation;
+    const qint32 ligneCourante = donnees_.LigneCourante;
     try {
-        LigneDocument &l = facture_.Ligne;
-        l.NumBuf = donnees_.LigneCourante;
-        l.Numerotation =
-            donnees_.LigneNumerotee ? QString::number(donnees_.CompteurNumerotation) : QString();
-        table = OuvreTableDocument(etat_, societe_, QStringLiteral("FactureLigne"),
-                                   QStringLiteral("CodeNumLig"));
-        table->AddNew();
-        table->Fields("Code").SetValue(facture_.CodeFacture);
-        table->Fields("NumLig").SetValue(Variant(donnees_.LigneCourante));
-        EcritLigneDocument(*table, l);
-        if (MiseAJourAvecReprise(etat_, *table) != 0) {
-            const QString description = runtime::Err().Description;
+        // Committed before the step answers (inside the line step, with that step's writes): a
+        // row the disk refuses is told here, never left to a later commit.
+        EnTransaction(etat_, [&] {
+            LigneDocument &l = facture_.Ligne;
+            l.NumBuf = donnees_.LigneCourante;
+            l.Numerotation = donnees_.LigneNumerotee
+                                 ? QString::number(donnees_.CompteurNumerotation)
+                                 : QString();
+            table = OuvreTableDocument(etat_, societe_, QStringLiteral("FactureLigne"),
+                                       QStringLiteral("CodeNumLig"));
+            table->AddNew();
+            table->Fields("Code").SetValue(facture_.CodeFacture);
+            table->Fields("NumLig").SetValue(Variant(donnees_.LigneCourante));
+            EcritLigneDocument(*table, l);
+            if (MiseAJourAvecReprise(etat_, *table) != 0)
+                throw runtime::Error(runtime::Err().Number, runtime::Err().Description);
+            if (donnees_.LigneNumerotee)
+                ++donnees_.CompteurNumerotation;
+            ++donnees_.LigneCourante;
             framework::FermeTable(table);
-            return texteEcriture(description);
-        }
-        if (donnees_.LigneNumerotee)
-            ++donnees_.CompteurNumerotation;
-        ++donnees_.LigneCourante;
-        framework::FermeTable(table);
+        });
         return {};
     } catch (const runtime::Error &e) {
         framework::FermeTable(table);
+        // The row is not there: the next try writes it under the same number and value.
+        donnees_.CompteurNumerotation = compteur;
+        donnees_.LigneCourante = ligneCourante;
         return texteEcriture(e.description());
     }
 }

@@ -1,6 +1,7 @@
-// Every write and sync one invoice makes, failed in turn: the invoice is posted with the N-th
-// failing, the disk recovers, and the same station posts the next invoice; then the station
-// ends and the company is checked as the next program would find it.
+// Every write and sync of a station's first invoice, failed in turn: the invoice is posted with
+// the N-th failing, the disk recovers, and the same station posts the next invoice; then the
+// station ends and the company is checked as the next program would find it. The sweep goes on
+// until an invoice makes fewer calls than N.
 #include "invoice_lines_posting.h"
 #include "server_fixture.h"
 #include "task_table.h"
@@ -33,9 +34,31 @@ struct Answer {
     QString code;
 };
 
+/// How the client gives the invoice its two lines labelled `subject`: each through
+/// Traite_LaLigne, or the first one so and then that line written again as the next row through
+/// Traite_PutLigne.
+enum class Lines { LaLigne, PutLigne };
+
+QString postLines(ClsProjet &o, const QString &subject, Lines lines)
+{
+    if (lines == Lines::LaLigne)
+        return server_test::PostTwoLines(o, subject);
+    o.Ligne_Type(QStringLiteral("F"));
+    o.Ligne_Code(QString());
+    o.Ligne_Libelle(subject);
+    o.Ligne_Quantite(1);
+    o.Ligne_PxVente(10);
+    o.Ligne_PxAchat(0);
+    o.Ligne_Tva(QStringLiteral("1"));
+    o.Ligne_Compte(QStringLiteral("706000"));
+    if (QString r = o.Traite_LaLigne(1); !r.isEmpty())
+        return r;
+    return o.Traite_PutLigne(o.facture().CodeFacture);
+}
+
 /// Posts a two-line invoice as the suite's clients do; after a failure the client reads the
 /// code back, which lets the invoice go.
-Answer post(ClsProjet &o, const QString &subject)
+Answer post(ClsProjet &o, const QString &subject, Lines lines = Lines::LaLigne)
 {
     Answer a;
     const auto step = [&](const char *name, const QString &r) {
@@ -51,7 +74,7 @@ Answer post(ClsProjet &o, const QString &subject)
         o.Entete_EURO(1);
         bool intervention = false;
         if (step("Traite_LaFacture", o.Traite_LaFacture(intervention)))
-            step("Traite_LaLigne", server_test::PostTwoLines(o, subject));
+            step("Traite_LaLigne", postLines(o, subject, lines));
         if (a.error.isEmpty())
             step("Traite_RecalculComplet", o.Traite_RecalculComplet());
         const QString code = runtime::CStr(o.Traite_RetourneCodeFac());
@@ -81,6 +104,14 @@ protected:
     {
         DataFolderTest::SetUp();
         database = testing_support::BuildInvoiceCompany(dataFolder() + "SOC1").database;
+        // No write group ends by time: every run of the sweep makes the same calls.
+        dao::DBEngine().SetCommitInterval(3600 * 1000);
+    }
+
+    void TearDown() override
+    {
+        dao::DBEngine().SetCommitInterval(500);
+        DataFolderTest::TearDown();
     }
 
     /// The station's object with the company open.
@@ -132,26 +163,31 @@ protected:
         return invoices;
     }
 
-    /// The writes and syncs one invoice makes on a station that has posted one already.
-    int count()
+    /// The writes and syncs of a station's first invoice: the run the sweep fails. The
+    /// company's first invoice writes what the company lacks (its INI's VAT decimals), so the
+    /// run counted comes after one.
+    int count(Lines lines)
     {
+        EXPECT_EQ(post(*station(), QStringLiteral("avant"), lines).error.toStdString(), "");
         auto o = station();
-        EXPECT_EQ(post(*o, QStringLiteral("avant")).error.toStdString(), "");
         FailingDisk disk(dataFolder());
-        const Answer a = post(*o, QStringLiteral("compté"));
+        const Answer a = post(*o, QStringLiteral("compté"), lines);
         EXPECT_EQ(a.error.toStdString(), "");
         return disk.Calls();
     }
 
-    void sweep(int error, bool persists)
+    void sweep(int error, bool persists, Lines lines = Lines::LaLigne)
     {
-        const int calls = count();
+        const int calls = count(lines);
         ASSERT_GT(calls, 0);
         std::cout << "[ sweep    ] one invoice makes " << calls << " writes and syncs\n";
         const QStringList filesBefore = beside();
         QSet<QString> answered;
         std::map<QString, Stored> expected = stored();
-        for (int n = 1; n <= calls; ++n) {
+        for (int n = 1;; ++n) {
+            // Bounded: an invoice makes a few calls more than the first one counted, as its
+            // file grows, never without end.
+            ASSERT_LE(n, 2 * calls) << "the calls of an invoice kept coming";
             const QString failing = QStringLiteral("échec %1").arg(n);
             const QString next = QStringLiteral("suivante %1").arg(n);
             Answer first, second;
@@ -162,10 +198,10 @@ protected:
                 ASSERT_TRUE(o);
                 FailingDisk disk(dataFolder());
                 disk.FailFrom(n, error, persists);
-                first = post(*o, failing);
+                first = post(*o, failing, lines);
                 failure = disk.Failure();
                 disk.Recover();
-                second = post(*o, next);
+                second = post(*o, next, lines);
             }
             SCOPED_TRACE(QStringLiteral("write or sync %1 failing (%2): ")
                              .arg(n)
@@ -200,6 +236,12 @@ protected:
                 }
             if (HasFailure())
                 return; // the first N that shows a fault is enough to read
+            // No N-th call came: the invoice went through whole, and every call was failed.
+            if (failure.isEmpty()) {
+                EXPECT_EQ(first.error.toStdString(), "");
+                std::cout << "[ sweep    ] " << n - 1 << " calls failed in turn\n";
+                return;
+            }
         }
     }
 };
@@ -236,6 +278,11 @@ TEST_F(InvoiceFaultSweep, EachWriteOrSyncFailingWhileTheDiskIsFull)
 TEST_F(InvoiceFaultSweep, EachWriteOrSyncFailingOnceWithAnIOError)
 {
     sweep(EIO, false);
+}
+
+TEST_F(InvoiceFaultSweep, EachWriteOrSyncOfALineWrittenThroughTraitePutLigneFailing)
+{
+    sweep(ENOSPC, true, Lines::PutLigne);
 }
 
 } // namespace

@@ -1077,4 +1077,32 @@ TEST_F(InvoiceTest, NothingTheDiskRefusesIsAnsweredAsPostedNorKeepsAClaimOrACode
     EXPECT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), code);
 }
 
+TEST_F(InvoiceTest, ALineWrittenThroughTraitePutLigneIsCommittedBeforeItAnswers)
+{
+    company();
+    execute("UPDATE DefSteFinancier SET Lien = False");
+    auto o = openObject();
+    bool intervention = false;
+    header(*o);
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    ASSERT_EQ(post(*o, 1, {"F", "A001", 2, 10, 5}), "");
+    const QString code = o->facture().CodeFacture;
+    const QString lignes = "SELECT count(*) FROM FactureLigne WHERE Code = '" + code + "'";
+    ASSERT_EQ(committed(file, lignes), 2);
+    // The client writes the line in hand once more, as row 2.
+    {
+        testing_support::FullDisk full(file.folder, 0);
+        const QString refused = o->Traite_PutLigne(code);
+        EXPECT_TRUE(refused.startsWith("Erreur d'écriture de ligne : ")) << qPrintable(refused);
+        EXPECT_TRUE(refused.endsWith("(Err_TPL)")) << qPrintable(refused);
+        EXPECT_TRUE(full.Filled());
+    }
+    EXPECT_EQ(committed(file, lignes), 2);
+    // With room again the same row goes, under the number and the running value it had.
+    EXPECT_EQ(o->Traite_PutLigne(code).toStdString(), "");
+    EXPECT_EQ(committed(file, lignes), 3) << "committed before the answer";
+    EXPECT_EQ(committed(file, lignes + " AND NumLig = 2 AND Numerotation = '2'"), 1);
+    EXPECT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), code);
+}
+
 } // namespace

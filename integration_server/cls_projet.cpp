@@ -457,6 +457,9 @@ QString ClsProjet::Traite_Echeancier()
                     "Une erreur s'est produite lors de la génération de l'écheancier : ") +
                 e.description();
     }
+    // A write whose wait the server's end cut short: the end is the reason.
+    if (dao::WaitsInterrupted())
+        donnees_.TexteTraitement = TexteArretServeur();
     return donnees_.TexteTraitement + QLatin1String(tag);
 }
 
@@ -483,14 +486,19 @@ QString ClsProjet::Traite_RecalculComplet()
         });
         const QString echeances = Traite_Echeancier();
         framework::FermeTable(facture_.TableLignes);
-        if (!echeances.isEmpty())
-            return echeances + QLatin1String(tag);
-        return {};
+        if (echeances.isEmpty())
+            return {};
+        if (dao::WaitsInterrupted())
+            return TexteArretServeur() + QLatin1String(tag);
+        return echeances + QLatin1String(tag);
     } catch (const runtime::Error &e) {
         runtime::Err().Set(e);
         if (donnees_.TexteTraitement.isEmpty())
             donnees_.TexteTraitement =
                 QStringLiteral("Une erreur s'est produite lors du transfert : ") + e.description();
+        // A write whose wait the server's end cut short: the end is the reason.
+        if (dao::WaitsInterrupted())
+            donnees_.TexteTraitement = TexteArretServeur();
         return donnees_.TexteTraitement + QLatin1String(tag);
     }
 }

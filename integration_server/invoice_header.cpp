@@ -5,6 +5,7 @@
 #include "integration_server/cls_projet.h"
 #include "integration_server/database_access.h"
 #include "integration_server/document_code.h"
+#include "integration_server/stopping.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
@@ -144,6 +145,9 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
     const DonneesObjet &d = donnees_;
     bool reserve = false;
     bool enregistre = false;
+    // The step's own text, which the server's end does not replace: the client's values refused,
+    // or the claim's answer (which tells the end itself when it cut the claim's wait short).
+    bool texteRetenu = false;
     // Ends the claim and forgets the code of an invoice whose header step failed.
     const auto abandonne = [&] {
         if (facture_.TableFacture)
@@ -169,8 +173,10 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
             QString raison;
             texte = taches_->AjouteTacheParametres(societe_.CodeSociete, 56, facture_.CodeFacture,
                                                    taches_->droits().ListeConflitsTache56, raison);
-            if (!texte.isEmpty())
+            if (!texte.isEmpty()) {
+                texteRetenu = true;
                 throw Abandon{};
+            }
             reserve = true;
 
             table.AddNew();
@@ -178,12 +184,14 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
             if (d.Entete_Client.isEmpty()) {
                 texte = QStringLiteral("Le code du client doit être renseigné.@Le transfert a "
                                        "été annulé.");
+                texteRetenu = true;
                 throw Abandon{};
             }
             table.Fields("CodeClient").SetValue(d.Entete_Client);
             if (d.Entete_NomClient.isEmpty()) {
                 texte = QStringLiteral("Le client ") + d.Entete_Client +
                         QStringLiteral(" a été supprimé.@Le transfert est impossible.");
+                texteRetenu = true;
                 throw Abandon{};
             }
             table.Fields("Nom").SetValue(d.Entete_NomClient);
@@ -219,6 +227,9 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
         // Only the header this call saved, found again, lets the lines come.
         if (!enregistre ||
             !ChercheServeur(etat_, &table, QStringLiteral("="), {facture_.CodeFacture})) {
+            // Cut short by the server's end: that is said, with the step's tag.
+            if (dao::WaitsInterrupted())
+                throw Abandon{};
             // The invoice ends here, its claim with it, saved or not.
             abandonne();
             // Untagged: the suite's clients recognise this text and retry later.
@@ -232,6 +243,9 @@ QString ClsProjet::Traite_LaFacture(bool &FlagIntervention)
     } catch (const Abandon &) {
     }
     abandonne();
+    // A save or a read whose wait the server's end cut short: the end is the reason.
+    if (dao::WaitsInterrupted() && !texteRetenu)
+        texte = TexteArretServeur();
     if (texte.isEmpty())
         texte = QStringLiteral("Une erreur s'est produite lors du traitement de la facture.");
     return texte + QLatin1String(TagFacture);

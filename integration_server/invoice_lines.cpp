@@ -4,6 +4,7 @@
 #include "integration_server/article_stock.h"
 #include "integration_server/cls_projet.h"
 #include "integration_server/database_access.h"
+#include "integration_server/stopping.h"
 #include "platform/runtime/conversions.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
@@ -30,6 +31,15 @@ QString texteEcriture(const QString &description)
 {
     return QStringLiteral("Erreur d'écriture de ligne : ") + description +
            QLatin1String(TagEcriture);
+}
+
+/// The text of a row that could not be written: the server's end, when it cut the write's
+/// wait short, is the reason given.
+QString texteEchecEcriture(const QString &description)
+{
+    if (dao::WaitsInterrupted())
+        return TexteArretServeur() + QLatin1String(TagEcriture);
+    return texteEcriture(description);
 }
 
 /// Kinds a posted line may not take: the section totals read "T", "S", "O" and "o" as
@@ -190,6 +200,8 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         return refus;
     QString &texte = donnees_.TexteTraitement;
     const DonneesObjet &d = donnees_;
+    // Set once the client's values are accepted: a failure after it may come of a wait.
+    bool ecriture = false;
     try {
         QString type = TypeLigneDocument(runtime::FirstChar(d.Ligne_Type));
         if (type.isEmpty())
@@ -244,6 +256,7 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
         texte = refusMontantHorsTotal(etat_, articles.get(), l);
         if (!texte.isEmpty())
             throw Abandon{};
+        ecriture = true;
 
         donnees_.LigneNumerotee = true;
         // The section title goes before the invoice's first line, whatever its number.
@@ -306,6 +319,9 @@ QString ClsProjet::Traite_LaLigne(qint16 NumLig)
                                    "facture : ") +
                     e.description();
     }
+    // A write whose wait the server's end cut short: the end is the reason.
+    if (ecriture && dao::WaitsInterrupted())
+        texte = TexteArretServeur();
     return texte + QLatin1String(TagLigne);
 }
 
@@ -352,7 +368,7 @@ QString ClsProjet::Traite_PutLigne(const QString &CodeFac)
         // The row is not there: the next try writes it under the same number and value.
         donnees_.CompteurNumerotation = compteur;
         donnees_.LigneCourante = ligneCourante;
-        return texteEcriture(e.description());
+        return texteEchecEcriture(e.description());
     }
 }
 

@@ -13,11 +13,15 @@
 #include "platform/runtime/conversions.h"
 #include "support/damaged_page.h"
 #include "support/full_disk.h"
+#include "support/other_process.h"
 
 #include <QFile>
 
 #include <functional>
 #include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace integration_server;
 using namespace server_test;
@@ -1103,6 +1107,83 @@ TEST_F(InvoiceTest, ALineWrittenThroughTraitePutLigneIsCommittedBeforeItAnswers)
     EXPECT_EQ(committed(file, lignes), 3) << "committed before the answer";
     EXPECT_EQ(committed(file, lignes + " AND NumLig = 2 AND Numerotation = '2'"), 1);
     EXPECT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), code);
+}
+
+/// Makes the process's writes to `database` wait, as another station's write would: the WAL
+/// write lock, taken through a description of its own, which the process's own locks meet.
+bool HoldWriteLock(const QString &database)
+{
+    const int fd = ::open(QFile::encodeName(database + "-shm").constData(), O_RDWR | O_CLOEXEC);
+    struct flock lock {
+    };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 120; // SQLite's WAL write lock
+    lock.l_len = 1;
+    return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+TEST_F(InvoiceTest, AStepWhoseWaitTheServersEndCutsShortSaysTheServerIsStopping)
+{
+    company();
+    execute("UPDATE DefSteFinancier SET Lien = False");
+    const QString stop = QStringLiteral("Le serveur s'arrête : l'opération est abandonnée.");
+    bool intervention = false;
+    using Step = std::function<QString(ClsProjet &)>;
+    const Step facture = [&](ClsProjet &o) {
+        header(o);
+        return o.Traite_LaFacture(intervention);
+    };
+    const Step ligne = [](ClsProjet &o) { return post(o, 1, {"F", "A001", 2, 10, 5}); };
+    const Step recalcul = [](ClsProjet &o) { return o.Traite_RecalculComplet(); };
+    const struct {
+        const char *tag;
+        std::vector<Step> before; // steps done before the stop
+        Step step;
+    } cases[] = {
+        {"(Err_TLF)", {}, facture},
+        {"(Err_TLL)", {facture}, ligne},
+        {"(Err_TPL)",
+         {facture, ligne},
+         [](ClsProjet &o) { return o.Traite_PutLigne(o.facture().CodeFacture); }},
+        {"(Err_TRC)", {facture, ligne}, recalcul},
+        {"(Err_TE)",
+         {facture, ligne, recalcul},
+         [](ClsProjet &o) { return o.Traite_Echeancier(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        int answer[2];
+        ASSERT_EQ(pipe(answer), 0);
+        // The stop lasts for the rest of the process: it is made in a child of the test.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(answer[0]);
+            QString said;
+            auto o = openObject();
+            // One invoice first: the company's file is then written through its log.
+            for (const auto &step : {facture, ligne, recalcul})
+                said += step(*o);
+            said += runtime::CStr(o->Traite_RetourneCodeFac()).isEmpty() ? "no code" : "";
+            for (const auto &step : c.before)
+                said += step(*o);
+            if (!said.isEmpty())
+                _exit(12);
+            if (!HoldWriteLock(file.database))
+                _exit(13);
+            dao::InterruptWaits();
+            said = c.step(*o);
+            const QByteArray bytes = said.toUtf8();
+            _exit(::write(answer[1], bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0
+                                                                                              : 11);
+        }
+        ::close(answer[1]);
+        EXPECT_EQ(testing_support::WaitBounded(child, 60000), 0);
+        QFile reply;
+        ASSERT_TRUE(reply.open(answer[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        EXPECT_EQ(QString::fromUtf8(reply.readAll()).toStdString(), (stop + c.tag).toStdString());
+    }
 }
 
 } // namespace

@@ -71,11 +71,19 @@ void ChargeTableTva(EtatServeur &etat, const Societe &societe, QString &formatTa
     formatTaux = FormatTauxDefaut;
     runtime::IgnoreError([&] { formatTaux = formatTauxIni(societe); });
     if (tva && EstTableVide(tva.get())) {
+        // Committed at once or not written: a commit left to the engine's idle call would keep
+        // its failure on the file for every later write of the company.
         runtime::IgnoreError([&] {
-            tva->AddNew();
-            tva->Fields("Code").SetValue(Variant(qint16(0)));
-            tva->Fields("Taux").SetValue(Variant(0.0));
-            if (MiseAJourAvecReprise(etat, *tva) != 0)
+            EnTransaction(etat, [&] {
+                tva->AddNew();
+                tva->Fields("Code").SetValue(Variant(qint16(0)));
+                tva->Fields("Taux").SetValue(Variant(0.0));
+                if (MiseAJourAvecReprise(etat, *tva) != 0)
+                    throw runtime::Error(runtime::Err().Number, runtime::Err().Description);
+            });
+        });
+        runtime::IgnoreError([&] {
+            if (tva->EditMode() != dao::dbEditNone)
                 tva->CancelUpdate();
         });
     }

@@ -1109,6 +1109,35 @@ TEST_F(InvoiceTest, ALineWrittenThroughTraitePutLigneIsCommittedBeforeItAnswers)
     EXPECT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), code);
 }
 
+TEST_F(InvoiceTest, TheVatCodeZeroAHeaderAddsLeavesNothingPendingWhenTheDiskRefusesIt)
+{
+    company();
+    execute("UPDATE DefSteFinancier SET Lien = False");
+    auto o = openObject();
+    bool intervention = false;
+    // The company's file is written through its log once an invoice is posted; then its VAT
+    // table is emptied (by another program of the suite).
+    header(*o);
+    ASSERT_EQ(o->Traite_LaFacture(intervention), "");
+    ASSERT_EQ(post(*o, 1, {"F", "A001", 2, 10, 5}), "");
+    ASSERT_EQ(o->Traite_RecalculComplet(), "");
+    ASSERT_NE(runtime::CStr(o->Traite_RetourneCodeFac()), "");
+    execute("DELETE FROM Tva");
+    header(*o);
+    {
+        testing_support::FullDisk full(file.folder, 0);
+        EXPECT_NE(o->Traite_LaFacture(intervention), "");
+        EXPECT_TRUE(full.Filled());
+    }
+    // With room again the same object posts, and what it answered is committed.
+    header(*o);
+    ASSERT_EQ(o->Traite_LaFacture(intervention).toStdString(), "");
+    const QString code = o->facture().CodeFacture;
+    EXPECT_EQ(committed(file, "SELECT count(*) FROM Facture WHERE Code = '" + code + "'"), 1);
+    EXPECT_EQ(committed(file, "SELECT count(*) FROM Tva WHERE Code = 0"), 1);
+    EXPECT_EQ(runtime::CStr(o->Traite_RetourneCodeFac()), code);
+}
+
 /// Makes the process's writes to `database` wait, as another station's write would: the WAL
 /// write lock, taken through a description of its own, which the process's own locks meet.
 bool HoldWriteLock(const QString &database)

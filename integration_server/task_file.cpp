@@ -480,11 +480,18 @@ bool Poste::EffaceUtilisateurPoste()
     const qint64 position = (lettre_.at(0).unicode() - 65) * TailleEnregUtilisateur;
     bool ecrit = ::fstat(fd, &info) == 0;
     if (ecrit) {
-        // Records in between are free, that is blank: written with this one in a single write,
-        // and a log that could not grow whole is cut back to its length, never left ending
-        // inside a record.
+        // Records in between are free, that is blank: written with this one in a single write.
         const qint64 debut = std::min<qint64>(info.st_size, position);
         const QByteArray blancs(position + TailleEnregUtilisateur - debut, ' ');
+        // A log that must grow has its room reserved first, so that a full disk leaves it as it
+        // was. It is never cut back: another station's program may have added its record since.
+        if (info.st_size < position + TailleEnregUtilisateur) {
+            int reserve = 0;
+            do
+                reserve = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(debut), off_t(blancs.size()));
+            while (reserve != 0 && errno == EINTR);
+            ecrit = reserve == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
+        }
         qint64 fait = 0;
         while (ecrit && fait < blancs.size()) {
             const ssize_t n = ::pwrite(fd, blancs.constData() + fait, size_t(blancs.size() - fait),
@@ -493,10 +500,6 @@ bool Poste::EffaceUtilisateurPoste()
                 fait += n;
             else if (n == 0 || errno != EINTR)
                 ecrit = false;
-        }
-        if (!ecrit && info.st_size < position + TailleEnregUtilisateur) {
-            const int cut = ::ftruncate(fd, info.st_size);
-            (void)cut;
         }
     }
     return ::close(fd) == 0 && ecrit;

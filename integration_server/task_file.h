@@ -118,7 +118,9 @@ public:
     /// The user of a slot's letter in LOGUTIL.DAT, trimmed; empty when unknown.
     QString LitUtilisateurPoste(const QString &lettre) const;
     /// Blanks this station's record of LOGUTIL.DAT (a missing log stays missing). False when it
-    /// could not be written; a log too short for the record is then left as it was.
+    /// could not be written: a log too short for the record is then left as it was when the disk
+    /// was full, and never cut back, since another station's program may have added its record
+    /// meanwhile; a write that failed after the room was reserved may leave blanks past its end.
     bool EffaceUtilisateurPoste();
 
 private:

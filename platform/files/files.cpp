@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -131,28 +132,104 @@ bool syncFolderOf(const QString &path)
     return ::fsync(folder.get()) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
 }
 
+// Syncs `fd`; a file that cannot be synced (a device) has nothing more to say.
+bool syncFile(int fd)
+{
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+}
+
+// The file that `path` names once its symbolic links are followed, as opening it follows them:
+// the target of a link, even one that does not exist yet (the new file goes there).
+QString followLinks(const QString &path, const QString &destination)
+{
+    QString current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        const QByteArray name = QFile::encodeName(current);
+        struct stat info {
+        };
+        if (::lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (n <= 0)
+            return current;
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        current = next.startsWith(QLatin1Char('/')) ? next : WithSlash(parentOf(current)) + next;
+    }
+    runtime::Raise(err::PathFileAccess, destination); // a loop of links
+}
+
+// Reserves room for the first `length` bytes of `fd` without changing its size, so that a full
+// disk says so before a byte of the file is overwritten. A file system that cannot reserve without
+// changing the size has the room reserved by the C library, and the file cut back to `size` when
+// that fails; one that cannot reserve at all has the bytes written as they come. False with errno
+// set when the disk has no room.
+bool reserve(int fd, qint64 length, qint64 size)
+{
+    if (length <= 0)
+        return true;
+    int rc = 0;
+    do
+        rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(length));
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    const int error = ::posix_fallocate(fd, 0, off_t(length));
+    if (error == 0 || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
+        return true;
+    if (length > size) {
+        // What the C library added beyond the old bytes goes; they themselves are whole.
+        const int cut = ::ftruncate(fd, off_t(size));
+        (void)cut;
+    }
+    errno = error;
+    return false;
+}
+
 // Writes `final` through `fill`, aside and renamed over it once whole and on the disk, the folder
-// synced after, so that a failed write leaves the old file as it was and no part of the new one;
-// the new file takes `permissions` when given. A folder that takes no new file but whose file
-// may be written has it written in place, and so has a `scratch` file, which is not forced to
-// the disk either. `fill` writes to the descriptor it is given and answers false, with errno
-// set, when a write fails. Errors name `destination`.
+// synced after, so that a failed write leaves the old file as it was and no part of the new one.
+// An existing file keeps its owner, group and permissions; a new one takes `permissions` when
+// given. A file that the process may not write is left alone (75). A folder that takes no new
+// file, and a file whose owner or group the new one cannot take (another user's), have the file
+// written in place: room for `length` bytes is reserved first, then the bytes written, synced,
+// and the file cut to their end, so that a disk that is full before the old bytes are overwritten
+// leaves them whole. A `scratch` file is written in place and not forced to the disk. `fill`
+// writes to the descriptor it is given and answers false, with errno set, when a write fails.
+// Errors name `destination`.
 void writeReplacing(const QString &final, const QString &destination,
-                    std::optional<mode_t> permissions, bool scratch,
+                    std::optional<mode_t> permissions, bool scratch, qint64 length,
                     const std::function<bool(int)> &fill)
 {
-    QString aside;
-    Descriptor out(scratch ? -1 : createAside(final, aside));
-    const bool inPlace = scratch || (out.get() < 0 && errno == EACCES);
-    if (out.get() < 0 && !inPlace)
-        runtime::Raise(detail::WriteErrorNumber(errno, err::PathFileAccess), destination);
-    if (inPlace) {
-        aside.clear();
-        out.reset(::open(QFile::encodeName(final).constData(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (out.get() < 0)
-            runtime::Raise(detail::WriteErrorNumber(errno, err::PathFileAccess), destination);
+    const auto fail = [&](int error) {
+        runtime::Raise(detail::WriteErrorNumber(error, err::PathFileAccess), destination);
+    };
+    const QByteArray finalName = QFile::encodeName(final);
+    if (scratch) {
+        Descriptor out(
+            ::open(finalName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (out.get() < 0 || !fill(out.get()))
+            fail(errno);
+        if (!detail::CloseFile(out.release()))
+            fail(errno);
+        return;
     }
+
+    // A file that the process may not write stays as it is, whoever may write into its folder.
+    struct stat was {
+    };
+    const bool exists = ::stat(finalName.constData(), &was) == 0;
+    if (!exists && errno != ENOENT)
+        fail(errno);
+    if (exists && ::faccessat(AT_FDCWD, finalName.constData(), W_OK, AT_EACCESS) != 0)
+        fail(errno);
+
+    QString aside;
+    Descriptor out(createAside(final, aside));
+    if (out.get() < 0 && (!exists || (errno != EACCES && errno != EPERM)))
+        fail(errno);
     // The part written aside goes with any failure.
     struct Discard {
         QString path;
@@ -161,25 +238,50 @@ void writeReplacing(const QString &final, const QString &destination,
             if (!path.isEmpty())
                 QFile::remove(path);
         }
-    } discard{aside};
-    const auto fail = [&](int error) {
-        runtime::Raise(detail::WriteErrorNumber(error, err::PathFileAccess), destination);
-    };
+    } discard{out.get() >= 0 ? aside : QString()};
 
-    if (permissions && !inPlace && ::fchmod(out.get(), *permissions) != 0)
+    if (out.get() >= 0 && exists) {
+        struct stat made {
+        };
+        if (::fstat(out.get(), &made) != 0)
+            fail(errno);
+        const uid_t owner = made.st_uid == was.st_uid ? uid_t(-1) : was.st_uid;
+        const gid_t group = made.st_gid == was.st_gid ? gid_t(-1) : was.st_gid;
+        if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(out.get(), owner, group) != 0) {
+            if (errno != EPERM)
+                fail(errno);
+            out.reset(-1);
+            QFile::remove(aside);
+            discard.path.clear();
+        } else if (::fchmod(out.get(), was.st_mode & 07777) != 0) {
+            fail(errno);
+        }
+    } else if (out.get() >= 0 && permissions && ::fchmod(out.get(), *permissions) != 0) {
         fail(errno);
-    if (!fill(out.get()))
-        fail(errno);
-    // A disk that fills up may say so only when the data reaches it; a file that cannot be synced
-    // (a device) has nothing more to say.
-    if (!scratch && ::fsync(out.get()) != 0 && errno != EINVAL && errno != EROFS &&
-        errno != ENOTSUP)
+    }
+
+    if (out.get() < 0) {
+        // In place, in the old file's own bytes.
+        Descriptor old(::open(finalName.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (old.get() < 0 || ::fstat(old.get(), &was) != 0)
+            fail(errno);
+        if (!reserve(old.get(), length, was.st_size) || !fill(old.get()) || !syncFile(old.get()))
+            fail(errno);
+        const off_t end = ::lseek(old.get(), 0, SEEK_CUR);
+        if (end < 0)
+            fail(errno);
+        if (end < was.st_size && (::ftruncate(old.get(), end) != 0 || !syncFile(old.get())))
+            fail(errno);
+        if (!detail::CloseFile(old.release()))
+            fail(errno);
+        return;
+    }
+
+    if (!fill(out.get()) || !syncFile(out.get()))
         fail(errno);
     if (!detail::CloseFile(out.release()))
         fail(errno);
-    if (inPlace)
-        return;
-    if (::rename(QFile::encodeName(aside).constData(), QFile::encodeName(final).constData()) != 0)
+    if (::rename(QFile::encodeName(aside).constData(), finalName.constData()) != 0)
         fail(errno);
     discard.path.clear();
     // Until its folder is on the disk, the new name may be lost with the power.
@@ -195,7 +297,10 @@ void copyFile(const QString &from, const QString &final, const QString &source,
     Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         runtime::Raise(err::PermissionDenied, source);
-    writeReplacing(final, destination, permissions, scratch, [&](int out) {
+    struct stat info {
+    };
+    const qint64 length = ::fstat(in.get(), &info) == 0 ? qint64(info.st_size) : 0;
+    writeReplacing(final, destination, permissions, scratch, length, [&](int out) {
         QByteArray block(1 << 20, Qt::Uninitialized);
         for (;;) {
             const ssize_t n = ::read(in.get(), block.data(), size_t(block.size()));
@@ -248,7 +353,6 @@ namespace
 struct CopyEnds {
     QString from;
     QString final;
-    bool replaces;
 };
 
 CopyEnds checkCopy(const QString &source, const QString &destination)
@@ -264,9 +368,8 @@ CopyEnds checkCopy(const QString &source, const QString &destination)
     const QFileInfo to(target);
     if (to.isDir() || (to.exists() && !to.isWritable()))
         runtime::Raise(err::PathFileAccess, destination);
-    // A link is followed: the file it names is replaced.
-    const QString final = to.isSymLink() && to.exists() ? to.canonicalFilePath() : target;
-    return {from.filePath(), final, to.exists()};
+    // A link is followed: the file it names is written.
+    return {from.filePath(), followLinks(target, destination)};
 }
 
 } // namespace
@@ -274,8 +377,7 @@ CopyEnds checkCopy(const QString &source, const QString &destination)
 void FileCopy(const QString &source, const QString &destination)
 {
     const CopyEnds ends = checkCopy(source, destination);
-    copyFile(ends.from, ends.final, source, destination,
-             ends.replaces ? permissionsOf(ends.final) : std::nullopt, false);
+    copyFile(ends.from, ends.final, source, destination, std::nullopt, false);
 }
 
 void FileCopyScratch(const QString &source, const QString &destination)
@@ -292,9 +394,8 @@ void WriteWholeFile(const QString &path, QByteArrayView bytes)
         runtime::Raise(err::PathNotFound, path);
     if (info.isDir())
         runtime::Raise(err::PathFileAccess, path);
-    // A link is followed: the file it names is replaced.
-    const QString final = info.isSymLink() && info.exists() ? info.canonicalFilePath() : resolved;
-    writeReplacing(final, path, info.exists() ? permissionsOf(final) : std::nullopt, false,
+    // A link is followed: the file it names is written.
+    writeReplacing(followLinks(resolved, path), path, std::nullopt, false, bytes.size(),
                    [&](int out) { return detail::WriteAll(out, bytes); });
 }
 

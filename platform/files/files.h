@@ -24,8 +24,8 @@ inline constexpr int PathNotFound = 76;
 // a new file takes the name as written. A routine that writes raises 61 when the disk or the
 // user's quota on it is full, so that the user learns to free room.
 
-/// Copies a file, replacing the destination as the FileCopy statement does; a failed copy leaves
-/// the destination as it was. Raises 53 when the source is missing, 76 when the destination's
+/// Copies a file, replacing the destination as the FileCopy statement does, which keeps its
+/// owner and permissions as WriteWholeFile does; a failed copy leaves the destination as it was. Raises 53 when the source is missing, 76 when the destination's
 /// folder is missing, 75 when either is a folder or the destination cannot be replaced, 61 when
 /// the disk is full.
 void FileCopy(const QString &source, const QString &destination);
@@ -36,8 +36,13 @@ void FileCopyScratch(const QString &source, const QString &destination);
 
 /// Replaces the whole content of a file with `bytes`, or creates it: the old content stays until
 /// the new one is whole on the disk, so that a failure (a full disk) leaves the file as it was.
-/// An existing file keeps its permissions. Raises 76 when the folder is missing, 61 when the
-/// disk is full, 75 when the path is a folder or on another failure.
+/// An existing file keeps its owner, group and permissions, and a symbolic link stays a link, its
+/// target written. A file that the process may not write (read-only, or another user's) is left
+/// alone. In a folder that takes no new file, or for another user's file that the process may
+/// write, the file is written in place: room for the new bytes is reserved first, so that a full
+/// disk still leaves the old content whole; a failure after that (a disk error) may leave it
+/// part old, part new. Raises 76 when the folder is missing, 61 when the disk is full, 75 when
+/// the path is a folder, the file may not be written, or on another failure.
 void WriteWholeFile(const QString &path, QByteArrayView bytes);
 
 /// Renames or moves a file or folder, as the Name ... As statement does; a file goes to another

@@ -31,8 +31,9 @@ qint32 GetPrivateProfileInt(const QString &section, const QString &key, qint32 d
 /// that close it), a missing section at the end of the file, a missing file is created. With no
 /// value the key is deleted; with no key the whole section is deleted. Every other line keeps its
 /// bytes, and the file keeps its encoding and its line ends. Returns false, creating nothing and
-/// leaving the file as it was, when the file's folder is missing or the file cannot be written
-/// whole (a full disk).
+/// leaving the file as it was, when the file's folder is missing, the file may not be written
+/// (read-only, or another user's) or cannot be written whole (a full disk); see
+/// files::WriteWholeFile.
 bool WritePrivateProfileString(const QString &section, const std::optional<QString> &key,
                                const std::optional<QString> &value, const QString &fileName);
 

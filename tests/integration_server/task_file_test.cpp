@@ -336,6 +336,32 @@ TEST_F(Stations, AUserLogThatCannotBeWrittenIsSaidSoAndKeptAsItWas)
     EXPECT_EQ(readAll(usersPath()), QByteArray("PAUL").leftJustified(20) + QByteArray(20, ' '));
 }
 
+TEST_F(Stations, AUserLogThatCouldNotGrowKeepsWhatAnotherProgramAddedMeanwhile)
+{
+    const auto a = station();
+    const auto b = station();
+    const auto c = station();
+    // With no room or too little, the log cannot grow; with enough for the reservation, the
+    // write fails after it, part of the way.
+    for (const qint64 room : {0, 5, 50}) {
+        SCOPED_TRACE(room);
+        writeUsers({"PAUL"});
+        {
+            testing_support::FullDisk disk(folder.path(), room);
+            // B's user is written while C's record cannot be.
+            disk.Meanwhile([this] {
+                QFile log(usersPath());
+                if (log.open(QIODevice::ReadWrite) && log.seek(20))
+                    log.write(QByteArray("JEAN").leftJustified(20));
+            });
+            EXPECT_FALSE(c->EffaceUtilisateurPoste());
+            EXPECT_TRUE(disk.Filled());
+        }
+        EXPECT_EQ(readAll(usersPath()),
+                  QByteArray("PAUL").leftJustified(20) + QByteArray("JEAN").leftJustified(20));
+    }
+}
+
 TEST_F(Stations, OnceTheServerIsToldToEndTheGlobalLockIsNotWaitedFor)
 {
     const auto a = station();

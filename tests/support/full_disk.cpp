@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -28,7 +29,9 @@ std::atomic<int> diskError{ENOSPC};
 std::atomic<bool> filled{false};
 std::atomic<int> folderSyncs{0};
 std::mutex folderMutex;
-std::string folder; // canonical, with its final "/"
+std::string folder;              // canonical, with its final "/"
+std::function<void()> meanwhile; // under folderMutex
+thread_local bool standingAside = false;
 
 template <typename F> F next(const char *name)
 {
@@ -75,10 +78,20 @@ std::string pathOf(int dirfd, const char *name)
     return (base == "/" ? base : base + "/") + path.substr(slash + 1);
 }
 
-/// Fails the call as the full disk does.
+/// Fails the call as the full disk does, once what happens meanwhile has happened.
 int refuse()
 {
     filled = true;
+    std::function<void()> other;
+    {
+        std::lock_guard lock(folderMutex);
+        other.swap(meanwhile);
+    }
+    if (other) {
+        standingAside = true;
+        other();
+        standingAside = false;
+    }
     errno = diskError;
     return -1;
 }
@@ -88,7 +101,7 @@ int refuse()
 long long allowance(int fd, size_t n, bool &counted)
 {
     counted = false;
-    if (!active.load(std::memory_order_acquire) || n == 0 || !under(pathOf(fd)))
+    if (!active.load(std::memory_order_acquire) || standingAside || n == 0 || !under(pathOf(fd)))
         return static_cast<long long>(n);
     counted = true;
     const long long left = freeBytes.load();
@@ -107,7 +120,8 @@ template <typename T> T spend(T written, bool counted)
 /// True when an entry may be made at `path`.
 bool roomFor(const std::string &path)
 {
-    return !active.load(std::memory_order_acquire) || !under(path) || freeBytes.load() > 0;
+    return !active.load(std::memory_order_acquire) || standingAside || !under(path) ||
+           freeBytes.load() > 0;
 }
 
 } // namespace
@@ -136,6 +150,13 @@ FullDisk::~FullDisk()
     active = false;
     std::lock_guard lock(folderMutex);
     folder.clear();
+    meanwhile = nullptr;
+}
+
+void FullDisk::Meanwhile(std::function<void()> other)
+{
+    std::lock_guard lock(folderMutex);
+    meanwhile = std::move(other);
 }
 
 bool FullDisk::Filled() const

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <functional>
 
 namespace testing_support
 {
@@ -31,6 +32,10 @@ public:
     bool Filled() const;
     /// How many times the folder or a folder under it was synced (fsync on the folder).
     int FolderSyncs() const;
+    /// Runs `meanwhile` once, at the first refusal, before the refused call returns: what another
+    /// program does to the files at that moment. The disk stands aside for it: its writes are
+    /// neither refused nor counted, as another process's would not be.
+    void Meanwhile(std::function<void()> meanwhile);
 };
 
 } // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include "platform/files/text_file.h"
 #include "platform/runtime/errors.h"
+#include "support/another_user.h"
 #include "support/full_disk.h"
 #include "support/permission_bits.h"
 #include "support/temp_folder.h"
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -343,3 +345,143 @@ TEST_F(FilesTest, ListingAFolderThatCannotBeReadRaises70NamingIt)
 }
 
 } // namespace
+
+namespace
+{
+
+struct Entry {
+    QByteArray bytes;
+    bool link = false;
+    uid_t owner = 0;
+    mode_t mode = 0;
+};
+
+Entry entryAt(const QString &path)
+{
+    Entry e;
+    struct stat info {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return e;
+    e.link = S_ISLNK(info.st_mode);
+    e.owner = info.st_uid;
+    e.mode = info.st_mode & 07777;
+    QFile file(path);
+    e.bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    return e;
+}
+
+void put(const QString &path, const QByteArray &bytes, mode_t mode)
+{
+    QFile::remove(path);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+/// The error number that `call` raises, 0 when it raises none.
+int raised(const std::function<void()> &call)
+{
+    try {
+        call();
+        return 0;
+    } catch (const runtime::Error &e) {
+        return e.number();
+    }
+}
+
+} // namespace
+
+TEST(WriteWholeFile, AsAnotherUserWritesOnlyWhatThatUserMayWriteAndKeepsOwnerAndMode)
+{
+    const testing_support::AnotherUser user;
+    if (!user.Available())
+        GTEST_SKIP() << "no unprivileged user to run as";
+    const QByteArray old = "[Facture]\r\nDernier code=F000123\r\n";
+    const QByteArray shorter = "[TVA]\r\n";
+    const QByteArray longer = "[TVA]\r\nNombre d\xE9"
+                              "cimales=2\r\n" +
+                              old;
+    enum Owner { Test, Child };
+    struct Case {
+        const char *what;
+        bool anotherUsersFile; // the file is the test's, not the child's
+        mode_t folderMode;
+        mode_t fileMode;
+        qint64 room; // -1: no full disk
+        QByteArray written;
+        int error;
+        QByteArray after;
+        Owner owner;
+    };
+    const std::vector<Case> cases = {
+        {"folder closed, file written in place, shorter", true, 0555, 0666, -1, shorter, 0, shorter,
+         Test},
+        {"folder closed, file written in place, longer", true, 0555, 0666, -1, longer, 0, longer,
+         Test},
+        // Room for a part of the new bytes: none of the old ones is overwritten.
+        {"folder closed, disk full", true, 0555, 0666, 10, longer, 61, old, Test},
+        {"folder closed, disk full, shorter", true, 0555, 0666, 5, shorter, 61, old, Test},
+        {"own file marked read-only", false, 0777, 0444, -1, shorter, 75, old, Child},
+        {"own file marked read-only, folder closed", false, 0555, 0444, -1, shorter, 75, old,
+         Child},
+        {"another user's file that user may not write", true, 0777, 0644, -1, shorter, 75, old,
+         Test},
+        {"another user's file that anyone may write", true, 0777, 0666, -1, longer, 0, longer,
+         Test},
+        {"own file with its own mode", false, 0777, 0640, -1, shorter, 0, shorter, Child},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUsersFile && !user.Distinct())
+            continue; // every file is the test's own user's
+        testing_support::SharedFolder folder;
+        const QString path = folder.file("Ste.Ini");
+        const QByteArray name = QFile::encodeName(path);
+        put(path, old, c.fileMode);
+        if (!c.anotherUsersFile && user.Distinct()) {
+            ASSERT_EQ(::chown(name.constData(), user.Uid(), user.Gid()), 0);
+        }
+        folder.SetMode(c.folderMode);
+        const int code = testing_support::RunAs(user, [&] {
+            std::optional<testing_support::FullDisk> disk;
+            if (c.room >= 0)
+                disk.emplace(QFileInfo(path).path(), c.room);
+            return raised([&] { WriteWholeFile(path, c.written); });
+        });
+        folder.SetMode(0777);
+        EXPECT_EQ(code, c.error);
+        const Entry after = entryAt(path);
+        EXPECT_EQ(after.bytes, c.after);
+        EXPECT_EQ(after.mode, c.fileMode);
+        if (c.owner == Test) {
+            EXPECT_EQ(after.owner, geteuid());
+        } else if (user.Distinct()) {
+            EXPECT_EQ(after.owner, user.Uid());
+        }
+        EXPECT_EQ(QDir(QFileInfo(path).path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"Ste.Ini"});
+    }
+}
+
+TEST(WriteWholeFile, WritesThroughASymbolicLinkToItsTarget)
+{
+    testing_support::TempFolder temp;
+    ASSERT_TRUE(QDir(temp.path()).mkpath("Modeles"));
+    put(temp.file("Modeles/Ste.dat"), "Modele\r\n", 0640);
+    ASSERT_TRUE(QFile::link("Modeles/Ste.dat", temp.file("Ste.dat")));
+    ASSERT_TRUE(QFile::link("Modeles/Nouveau.dat", temp.file("Nouveau.dat"))); // nothing there yet
+
+    WriteWholeFile(temp.file("STE.DAT"), "Societe\r\n");
+    WriteWholeFile(temp.file("Nouveau.dat"), "Nouveau\r\n");
+
+    for (const char *name : {"Ste.dat", "Nouveau.dat"})
+        EXPECT_TRUE(entryAt(temp.file(name)).link) << name << " stays a link";
+    const Entry target = entryAt(temp.file("Modeles/Ste.dat"));
+    EXPECT_EQ(target.bytes, "Societe\r\n");
+    EXPECT_EQ(target.mode, 0640u);
+    EXPECT_EQ(entryAt(temp.file("Modeles/Nouveau.dat")).bytes, "Nouveau\r\n");
+}

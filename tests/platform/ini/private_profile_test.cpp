@@ -1,10 +1,12 @@
 #include "platform/ini/private_profile.h"
 
+#include "support/another_user.h"
 #include "support/full_disk.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -192,6 +194,46 @@ TEST(WritePrivateProfileString, OnAFullDiskAnswersFalseAndLeavesTheFileAsItWas)
                           exists ? QStringList{"Ste.Ini"} : QStringList{});
             }
         }
+    }
+}
+
+TEST(WritePrivateProfileString, AnswersFalseAndLeavesAFileItMayNotReplace)
+{
+    // The company's settings in a folder that the user may not write into are written in place,
+    // and a file marked read-only is not written at all.
+    const testing_support::AnotherUser user;
+    if (!user.Available())
+        GTEST_SKIP() << "no unprivileged user to run as";
+    const QByteArray ste = "[Facture]\r\nDernier code=F000123\r\n";
+    const struct {
+        const char *what;
+        mode_t folderMode;
+        mode_t fileMode;
+        qint64 room; // -1: no full disk
+        int answer;  // 0 for true, else LastWriteError
+    } cases[] = {
+        {"folder closed, disk full", 0555, 0666, 5, 61},
+        {"file marked read-only", 0777, 0444, -1, 75},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::SharedFolder folder;
+        const QString path = folder.file("Ste.Ini");
+        writeBytes(path, ste);
+        ::chmod(QFile::encodeName(path).constData(), c.fileMode);
+        folder.SetMode(c.folderMode);
+        const int answer = testing_support::RunAs(user, [&] {
+            std::optional<testing_support::FullDisk> disk;
+            if (c.room >= 0)
+                disk.emplace(QFileInfo(path).path(), c.room);
+            return WritePrivateProfileString("TVA", QStringLiteral("Nombre décimales"),
+                                             QStringLiteral("2"), path)
+                       ? 0
+                       : LastWriteError();
+        });
+        folder.SetMode(0777);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(readBytes(path), ste);
     }
 }
 

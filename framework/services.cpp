@@ -105,8 +105,13 @@ void AfficheErreur(const QString &title)
 {
     runtime::ErrObject &err = runtime::Err();
     if (EstErreurDisque(err.Number))
-        for (VeilleDisque *v = veilleCourante; v; v = v->englobante_)
+        for (VeilleDisque *v = veilleCourante; v; v = v->englobante_) {
+            if (!v->affichee_) {
+                v->numero_ = err.Number;
+                v->description_ = err.Description;
+            }
             v->affichee_ = true;
+        }
     Message(QStringLiteral("!#Erreur ") + QString::number(err.Number) + QStringLiteral("\r\n") +
                 err.Description,
             title);

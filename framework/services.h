@@ -71,11 +71,16 @@ public:
 
     /// True once AfficheErreur has shown an error of the disk since this watch began.
     bool ErreurAffichee() const { return affichee_; }
+    /// The number and the description of the first such error shown (0 and "" before).
+    int Numero() const { return numero_; }
+    QString Description() const { return description_; }
 
 private:
     friend void AfficheErreur(const QString &title);
     VeilleDisque *englobante_; // the watch this one was started inside, told as well
     bool affichee_ = false;
+    int numero_ = 0;
+    QString description_;
 };
 
 /// The application's title, the default title of every message: "Migrel", whatever the

@@ -67,6 +67,7 @@ public:
         state_.ConversionInterrompue = false;
 
         Fin fin = Fin::Echouee;
+        const framework::VeilleDisque veille;
         try {
             fin = copie();
         } catch (const runtime::Error &e) {
@@ -83,6 +84,10 @@ public:
             host_.VideCodeDossier();
         }
         host_.SetVerrouGrille(false);
+        host_.AideLig(QString());
+        // A disk that refused the copy has been named; the run says that nothing was made.
+        if (fin == Fin::Echouee && veille.ErreurAffichee())
+            AnnonceConversionAnnulee(CauseErreurDisque(veille));
         host_.FinConversion();
     }
 

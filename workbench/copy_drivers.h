@@ -27,7 +27,9 @@ extern const char *const NettoyageCopie[4];
 /// the bytes copied; the source's own sub-folders follow when asked. Ends with the finished
 /// message; after any error the error is shown under the caption and SuffixeTitreCopie and the
 /// new company folder is removed, except an error of the sub-folder copy: the company file is
-/// complete by then, and stays, without the finished message. A stop flag raised during the counts
+/// complete by then, and stays, without the finished message. A run that an error of the disk
+/// ended (a full disk) then says that the conversion did not happen (AnnonceConversionAnnulee).
+/// The help line is emptied at every end. A stop flag raised during the counts
 /// (a close confirmed by the user) removes the new company folder and ends without a message.
 /// Closes state.BaseSource first; every database is closed and the window given back on every exit.
 void CopieDossierFortem(framework::RunState &state, DriverHost &host);

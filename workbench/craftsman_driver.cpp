@@ -332,9 +332,14 @@ void ConvertitDossierSol(framework::RunState &state, DriverHost &host)
         if (CopieSousDossiers(state, valeurs.DossierOrigine, SansSeparateurFinal(nouveau),
                               valeurs.CopieSsDossier, titre))
             framework::Message(TexteConversionTerminee(source, nouveau), TitreConversion);
-    } else if (!nouveauExistait) {
+    } else {
         // A failed run leaves no company file that could pass for a converted one.
-        SupprimeDossierCree(nouveau);
+        if (!nouveauExistait)
+            SupprimeDossierCree(nouveau);
+        // A file built in the data folder whose disk refused it: the run says that nothing was
+        // made (a staged file's delivery has said so itself).
+        if (g.cible != state.RepTravailQor && veille.ErreurAffichee())
+            AnnonceConversionAnnulee(CauseErreurDisque(veille));
     }
     host.SetConversionEnCours(false);
     host.FinConversion();

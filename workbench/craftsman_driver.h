@@ -33,7 +33,9 @@ bool ConvertitTablesSolane(framework::RunState &state, DriverHost &host, dao::Da
 /// delivered (and the sub-folders copied when asked); TexteConversionInterrompue after a stop
 /// (a staged Vantor V9 file is not delivered; an Edition Solane V9 or Plenar V9 folder keeps
 /// what was converted); after a failure, the error alone, and the new company folder the run
-/// made is removed. The source base is only read.
+/// made is removed; a file built in the data folder that an error of the disk (a full disk)
+/// kept from being made then ends with the message that the conversion did not happen, as a
+/// staged file's failed delivery does. The source base is only read.
 void ConvertitDossierSol(framework::RunState &state, DriverHost &host);
 
 } // namespace workbench

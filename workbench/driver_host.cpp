@@ -3,7 +3,9 @@
 #include "framework/dao_routines.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
+#include "platform/runtime/errors.h"
 #include "workbench/drivers_p.h"
+#include "workbench/step_driver.h"
 
 #include <QDir>
 
@@ -71,6 +73,19 @@ void MetProgression(framework::RunState &state, qint32 valeur, qint32 total)
 {
     if (state.FrmMenu)
         state.FrmMenu->SetProgress(valeur, total);
+}
+
+void AnnonceConversionAnnulee(const QString &cause)
+{
+    framework::Message(TexteCopieImpossible + QLatin1Char('@') + cause + TexteConversionAnnulee,
+                       TitreConversion);
+}
+
+QString CauseErreurDisque(const framework::VeilleDisque &veille)
+{
+    if (veille.Numero() == 3026 || veille.Numero() == files::err::DiskFull)
+        return runtime::ErrorDescription(files::err::DiskFull);
+    return veille.Description();
 }
 
 } // namespace workbench

@@ -3,6 +3,7 @@
 // Helpers shared by the conversion drivers.
 
 #include "framework/run_state.h"
+#include "framework/services.h"
 #include "platform/dao/dao.h"
 
 #include <QString>
@@ -36,5 +37,14 @@ std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path);
 
 /// Moves the progress bar through state.FrmMenu, when the run has one.
 void MetProgression(framework::RunState &state, qint32 valeur, qint32 total);
+
+/// The message of a run whose company file could not be made or delivered: TexteCopieImpossible,
+/// the cause on its own line and TexteConversionAnnulee, under TitreConversion.
+void AnnonceConversionAnnulee(const QString &cause);
+
+/// The cause that AnnonceConversionAnnulee gives for the error of the disk that `veille` saw
+/// first: a full disk, the engine's (3026) as the files' (61), is "Disque plein"; another error
+/// of the disk keeps its own description.
+QString CauseErreurDisque(const framework::VeilleDisque &veille);
 
 } // namespace workbench

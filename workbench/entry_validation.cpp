@@ -53,8 +53,9 @@ bool memeTexte(const QString &a, const QString &b)
 /// meanwhile.
 const FrmMenu *enVerification = nullptr;
 
-/// While the source files are checked the window paints, but what the user types or clicks
-/// (F2, Esc, a field, closing the window) is dropped: it would start something beside the check.
+/// While the source files are checked the window paints, but what the user types, clicks or
+/// drops (F2, Esc, a field, text from an input method or dragged in, closing the window) is
+/// dropped: it would start something beside the check or change a field being checked.
 class SaisieSuspendue : public QObject
 {
 public:
@@ -75,6 +76,10 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
         case QEvent::Close: event->ignore(); return true;
         default: return QObject::eventFilter(watched, event);
         }

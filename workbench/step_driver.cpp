@@ -115,8 +115,7 @@ bool livre(const QString &stage, const QString &nouveau, const FichierLivre (&fi
     }
     if (cause.isNull())
         return true;
-    framework::Message(TexteCopieImpossible + QLatin1Char('@') + cause + TexteConversionAnnulee,
-                       TitreConversion);
+    AnnonceConversionAnnulee(cause);
     if (!existait) {
         SupprimeDossierCree(cible);
     } else {

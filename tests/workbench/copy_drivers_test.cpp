@@ -9,6 +9,7 @@
 #include "support/temp_folder.h"
 #include "workbench/driver_scenes.h"
 #include "workbench/fake_window.h"
+#include "workbench/step_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -259,9 +260,15 @@ TEST(CopieDossierFortem, AFullDiskSaysSoAndLeavesNoHalfCompany)
         workbench::CopieDossierFortem(scene.state, scene.window);
 
         EXPECT_TRUE(disk.Filled());
-        ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+        // Where the disk refused the copy, then that the conversion did not happen.
+        ASSERT_EQ(scene.box.shown.size(), 2u) << scene.box.texts().join("|").toStdString();
         EXPECT_EQ(scene.box.shown[0].title, caption);
         EXPECT_EQ(scene.box.shown[0].text.toStdString(), "!#Erreur 61\r\nDisque plein");
+        EXPECT_EQ(scene.box.shown[1].title, workbench::TitreConversion);
+        EXPECT_EQ(scene.box.shown[1].text, workbench::TexteCopieImpossible +
+                                               QStringLiteral("@Disque plein") +
+                                               workbench::TexteConversionAnnulee);
+        EXPECT_EQ(scene.window.aides.last(), QString());
         EXPECT_TRUE(QDir(scene.donnees)
                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                         .isEmpty())

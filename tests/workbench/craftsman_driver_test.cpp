@@ -8,6 +8,7 @@
 #include "support/temp_folder.h"
 #include "workbench/driver_scenes.h"
 #include "workbench/fake_window.h"
+#include "workbench/step_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -250,10 +251,20 @@ TEST(ConvertitDossierSol, AFullDiskEndsTheRunAtItsFirstMessage)
         workbench::ConvertitDossierSol(scene.state, scene.window);
         disk.reset();
 
-        ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+        // A file built in the data folder ends saying that the conversion did not happen; a
+        // staged one, whose delivery never came, at the step's message.
+        ASSERT_EQ(scene.box.shown.size(), destination == 23 ? 1u : 2u)
+            << scene.box.texts().join("|").toStdString();
         EXPECT_TRUE(scene.box.shown.front().text.startsWith(QStringLiteral("!#Erreur 3026")))
             << scene.box.shown.front().text.toStdString();
         EXPECT_EQ(scene.box.shown.front().title, QStringLiteral("Copie Clients"));
+        if (destination != 23) {
+            EXPECT_EQ(scene.box.shown.back().title, workbench::TitreConversion);
+            EXPECT_EQ(scene.box.shown.back().text, workbench::TexteCopieImpossible +
+                                                       QStringLiteral("@Disque plein") +
+                                                       workbench::TexteConversionAnnulee);
+        }
+        EXPECT_EQ(scene.window.aides.last(), QString());
         EXPECT_EQ(scene.window.selections.back(), 14);
         EXPECT_EQ(
             QDir(scene.donnees).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -15,7 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -641,6 +645,64 @@ TEST(ValidationButton, TheWindowPaintsAndDropsTheKeysWhileTheSourceFilesAreCheck
     EXPECT_TRUE(menu.IsLoaded());
     EXPECT_NE(menu.AideLig().Caption(), checkingLast);
     EXPECT_FALSE(QDir(scene.donnees + QStringLiteral("/NOUV1")).exists());
+}
+
+TEST(ValidationButton, TextTypedThroughAnInputMethodOrDroppedDuringTheCheckIsDropped)
+{
+    MenuScene scene;
+    prepareContractor(scene, "a", Edition::PlenarV9);
+    FrmMenu &menu = *scene.menu;
+    menu.Bouton()(0).SetFocus();
+    ProcessEvents();
+    // Another process's lock on the last file checked holds its check until the test lets go.
+    const int readLockWait = dao::DBEngine().ReadLockWait();
+    dao::DBEngine().SetReadLockWait(30000);
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(
+                  QFile::encodeName(files::ResolveNoCase(scene.source + "/Date.Mdb")).constData(),
+                  &holder),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QLineEdit *code = menu.Saisie()(2).findChild<QLineEdit *>();
+    ASSERT_NE(code, nullptr);
+    const QString checkingLast = QStringLiteral("Vérification du fichier Date.Mdb en cours ...");
+    bool dragAccepted = false;
+    bool sent = false;
+    // While the last file is checked, a word comes from an input method, then text is dragged
+    // over the code field and dropped there; then the lock goes and the check ends.
+    DuringRun sending([&] { return menu.AideLig().Caption() == checkingLast; },
+                      [&] {
+                          QInputMethodEvent composed;
+                          composed.setCommitString(QStringLiteral("I"));
+                          QApplication::sendEvent(code, &composed);
+                          QMimeData dragged;
+                          dragged.setText(QStringLiteral("D"));
+                          const QPointF at = QRectF(code->rect()).center();
+                          QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dragged,
+                                                Qt::LeftButton, Qt::NoModifier);
+                          QApplication::sendEvent(code, &enter);
+                          QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &dragged,
+                                              Qt::LeftButton, Qt::NoModifier);
+                          QApplication::sendEvent(code, &move);
+                          dragAccepted = enter.isAccepted() || move.isAccepted();
+                          QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton,
+                                          Qt::NoModifier);
+                          QApplication::sendEvent(code, &drop);
+                          sent = true;
+                          sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+                      });
+    scene.box.answer({2});
+    menu.Bouton()(1).click();
+    ProcessEvents();
+    sqlite3_close(holder);
+    dao::DBEngine().SetReadLockWait(readLockWait);
+
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(dragAccepted);
+    EXPECT_EQ(menu.Saisie()(2).Value(), QStringLiteral("NOUV1"));
+    EXPECT_EQ(code->text(), QStringLiteral("NOUV1"));
+    EXPECT_EQ(scene.box.texts(), QStringList{Question});
 }
 
 TEST(ValidationButton, AReadOnlySourceIsCheckedAndConvertedUnchanged)

@@ -444,9 +444,8 @@ QString ClsProjet::Traite_Echeancier()
         if (!LienFinancier)
             LienFinancier = std::make_shared<LienFinancierModule>(nullptr);
         Echeances echeances(etat_, societe_, *LienFinancier);
-        // Committed before the step answers.
-        EnTransaction(etat_,
-                      [&] { donnees_.TexteTraitement = echeances.GenereEcheancier(facture_); });
+        // Commits its writes itself, each before the financial module's calls that follow it.
+        donnees_.TexteTraitement = echeances.GenereEcheancier(facture_);
         if (donnees_.TexteTraitement.isEmpty())
             return {};
     } catch (const runtime::Error &e) {

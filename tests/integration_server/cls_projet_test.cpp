@@ -452,7 +452,10 @@ TEST_F(ClsProjetTest, CreationFailsWhenTheInitialisationFails)
     etat.Arguments = {QStringLiteral("/CH:") + folder.file("Absent/")};
     QString erreur;
     EXPECT_FALSE(ClsProjet::Cree(etat, erreur));
-    EXPECT_EQ(erreur, "0Erreur sur OrvInit");
+    // The caller is told why, as the server's side is.
+    EXPECT_EQ(erreur, "Le répertoire " + folder.file("Absent/") +
+                          "@indiqué sur la ligne de commande n'est pas correct.@Veuillez le "
+                          "modifier.@Erreur sur OrvInit");
     EXPECT_FALSE(QFile::exists(dataFolder() + "TacheRes.Dat"));
 }
 

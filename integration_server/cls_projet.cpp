@@ -91,7 +91,8 @@ std::unique_ptr<ClsProjet> ClsProjet::Cree(EtatServeur &etat, QString &erreur)
 {
     etat.LargeurCode = 8;
     if (!OrvInit(etat)) {
-        erreur = QString::number(runtime::Err().Number) + QStringLiteral("Erreur sur OrvInit");
+        // The reason shown on the server's side is the caller's too.
+        erreur = TexteEchecOrvInit(etat);
         MessageServeur(erreur);
         return nullptr;
     }
@@ -150,7 +151,7 @@ Variant ClsProjet::AppClient_OuvreDossier()
             LanceServeurClasses(etat_, QStringLiteral("/KBRFort.clsprojet"));
         if (!OrvInit(etat_)) {
             lacheSociete();
-            societe_.DerniereErreur = QStringLiteral("Erreur sur OrvInit");
+            societe_.DerniereErreur = TexteEchecOrvInit(etat_);
             return echec();
         }
         QString codePoste;
@@ -444,9 +445,8 @@ QString ClsProjet::Traite_Echeancier()
         if (!LienFinancier)
             LienFinancier = std::make_shared<LienFinancierModule>(nullptr);
         Echeances echeances(etat_, societe_, *LienFinancier);
-        // Committed before the step answers.
-        EnTransaction(etat_,
-                      [&] { donnees_.TexteTraitement = echeances.GenereEcheancier(facture_); });
+        // Commits its writes itself, each before the financial module's calls that follow it.
+        donnees_.TexteTraitement = echeances.GenereEcheancier(facture_);
         if (donnees_.TexteTraitement.isEmpty())
             return {};
     } catch (const runtime::Error &e) {

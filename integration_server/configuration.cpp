@@ -10,6 +10,7 @@
 #include "platform/runtime/errors.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -50,6 +51,7 @@ bool echec(EtatServeur &etat, const QString &text, const QString &title)
 {
     MessageServeur(text, title);
     etat.InitEchouee = true;
+    etat.MessageInit = text;
     runtime::Err().Clear();
     return false;
 }
@@ -137,8 +139,20 @@ bool OrvInit(EtatServeur &etat)
     }
     etat.PauseVerrou = float(framework::ValeurNumerique(pause));
 
+    etat.MessageInit.clear();
     runtime::Err().Clear();
     return true;
+}
+
+QString TexteEchecOrvInit(const EtatServeur &etat)
+{
+    const QString texte = QStringLiteral("Erreur sur OrvInit");
+    if (etat.MessageInit.isEmpty())
+        return QString::number(runtime::Err().Number) + texte;
+    // The suite's markup breaks the lines the message box showed.
+    QString raison = etat.MessageInit;
+    raison.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral("@"));
+    return raison + QLatin1Char('@') + texte;
 }
 
 QString LitIniPrincipal(const EtatServeur &etat, const QString &section, const QString &key)

@@ -34,6 +34,11 @@ bool SwitchAutomation(const QStringList &arguments);
 /// is set and the result is false. Runs at every start and every company opening.
 bool OrvInit(EtatServeur &etat);
 
+/// The text of an initialisation that failed, for the caller: its message, its line breaks
+/// as "@", then "@Erreur sur OrvInit"; without a message the error number followed directly by
+/// "Erreur sur OrvInit".
+QString TexteEchecOrvInit(const EtatServeur &etat);
+
 /// A key of the main INI, at most 499 characters; "" when missing.
 QString LitIniPrincipal(const EtatServeur &etat, const QString &section, const QString &key);
 /// Writes a key of the main INI, the value as text.

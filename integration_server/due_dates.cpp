@@ -199,20 +199,11 @@ QString Echeances::GenereEcheancier(FactureEnCours &facture)
                                    ? QStringLiteral("E")
                                    : QStringLiteral("F");
         bool creeDansFinanc = false;
-        if (!EcritEcheances(objetEcheances.get(), reglements.get(), date, *echeancier, client,
-                            devise, creeDansFinanc, facture.CodeFacture, typeDoc, montant,
-                            echeances, clients.get())) {
-            fermeTout();
-            return QStringLiteral("Les échéances de la facture n'ont pas pu être supprimées du "
-                                  "module financier.");
-        }
-
-        rsFacture.Edit();
-        if (EstDocumentClient(typeDoc))
-            ecrit(rsFacture, "EcheanceCreeDansFinanc", Variant(creeDansFinanc));
-        SauveEnregistrement(etat_, rsFacture);
+        message = EcritEcheances(objetEcheances.get(), reglements.get(), date, *echeancier, client,
+                                 devise, creeDansFinanc, facture.CodeFacture, typeDoc, montant,
+                                 echeances, clients.get(), rsFacture);
         fermeTout();
-        return {};
+        return message;
     } catch (const runtime::Error &e) {
         runtime::Err().Set(e);
         fermeTout();
@@ -287,70 +278,165 @@ void Echeances::LitConditionsReglement(Date date, const QString &code, Currency 
     RepartitMontantEcheances(montant, echeances, societe_.DecPTot);
 }
 
-bool Echeances::EcritEcheances(AutomationObject *objetEcheances, AutomationObject *objetReglements,
-                               Date date, dao::Recordset &rsEcheancier, const QString &client,
-                               const QString &codeMonnaie, bool &creeDansFinanc,
-                               const QString &code, const QString &typeDoc, Currency montant,
-                               const Echeancier &echeances, dao::Recordset *rsClient)
+QString Echeances::EcritEcheances(AutomationObject *objetEcheances,
+                                  AutomationObject *objetReglements, Date date,
+                                  dao::Recordset &rsEcheancier, const QString &client,
+                                  const QString &codeMonnaie, bool &creeDansFinanc,
+                                  const QString &code, const QString &typeDoc, Currency montant,
+                                  const Echeancier &echeances, dao::Recordset *rsClient,
+                                  dao::Recordset &rsFacture)
 {
+    const bool avoir = typeDoc == QLatin1String("AC");
+    if (!avoir && typeDoc != QLatin1String("FC"))
+        return {};
     const QString typeFinancier = TypeFinancierDocEtendu(typeDoc);
     const QString sens = QStringLiteral("C");
+    AutomationObject *objet = avoir ? objetReglements : objetEcheances;
+    creeDansFinanc = false;
 
-    if (typeDoc == QLatin1String("AC")) {
-        const bool ecrit = lien_.EcritReglementFinancier(
-            objetReglements, true, false, sens, client, typeFinancier, code, codeMonnaie, date,
-            date, montant, QStringLiteral(" Avoir ") + code, QString(), rsClient, QString());
-        // Without the module nothing was created in it, as for an invoice's due dates.
-        creeDansFinanc = objetReglements != nullptr && ecrit;
-        return true;
+    // No write transaction stays open across a call to the financial module, which may take
+    // minutes to answer while every other station waits for the company's write lock: each
+    // write is committed before the calls that follow it. A failure after the module has been
+    // changed says where the file and the module differ.
+    const auto ecart = [](const runtime::Error &e, const QString &ou) {
+        runtime::Err().Set(e);
+        return kErreurGeneration + e.description() + QLatin1Char('@') + ou;
+    };
+    const auto marque = [&](bool cree) {
+        rsFacture.Edit();
+        ecrit(rsFacture, "EcheanceCreeDansFinanc", Variant(cree));
+        SauveEnregistrement(etat_, rsFacture);
+    };
+    const Variant dejaMarque = rsFacture.Fields(QStringLiteral("EcheanceCreeDansFinanc")).Value();
+    const bool marqueAvant = !dejaMarque.isNull() && runtime::CBool(dejaMarque);
+
+    // The invoice's due dates with their numbers and labels, those of amount 0 left out.
+    struct Ecriture {
+        const LigneEcheance *ligne;
+        qint16 numero;
+        QString libelle;
+    };
+    std::vector<Ecriture> ecritures;
+    if (!avoir) {
+        const QString document = QStringLiteral(" Facture ") + code;
+        for (size_t i = 1; i < echeances.size(); ++i) {
+            const LigneEcheance &l = echeances[i];
+            if (l.MontantEcheance.scaled == 0)
+                continue;
+            const QString jourEcheance =
+                runtime::Format(Variant(l.DateEcheance), QStringLiteral("dd/mm/yy"));
+            const QString libelle = l.FlRG
+                                        ? QStringLiteral("R.G. (") +
+                                              runtime::Format(Variant(l.PourcentageEcheance),
+                                                              QStringLiteral("#,0.00")) +
+                                              QStringLiteral(" %) du ") + jourEcheance + document
+                                        : QStringLiteral("Echéance du ") + jourEcheance + document;
+            ecritures.push_back({&l, qint16(ecritures.size() + 1), libelle});
+        }
+
+        // The module's previous due dates go first: when it refuses, nothing is written.
+        try {
+            if (!lien_.SupprimeEcheancesFinancier(objetEcheances, typeFinancier, code, sens))
+                return QStringLiteral("Les échéances de la facture n'ont pas pu être supprimées "
+                                      "du module financier.");
+        } catch (const runtime::Error &e) {
+            return ecart(e, QStringLiteral("L'échéancier n'a pas été écrit ; le module financier "
+                                           "n'a pas dit s'il a supprimé les échéances "
+                                           "précédentes de la facture."));
+        }
     }
-    if (typeDoc != QLatin1String("FC"))
-        return true;
 
-    const QString document = QStringLiteral(" Facture ") + code;
-    if (!EffaceEcheancesDocument(rsEcheancier, code, typeDoc, objetEcheances, sens))
-        return false;
-    qint16 compteur = 0;
+    // The rows, and the invoice no longer marked as held by the module, committed together; with
+    // no module to call, the invoice's save too.
+    try {
+        EnTransaction(etat_, [&] {
+            if (!avoir) {
+                effaceLignes(rsEcheancier, code, typeDoc);
+                for (const Ecriture &e : ecritures)
+                    ajouteLigne(rsEcheancier, typeDoc, code, client, codeMonnaie, *e.ligne,
+                                e.numero, e.libelle);
+            }
+            if (!objet || marqueAvant)
+                marque(false);
+        });
+    } catch (const runtime::Error &e) {
+        if (avoir || !objet)
+            throw;
+        return ecart(e, QStringLiteral("Les échéances de la facture ont été supprimées du module "
+                                       "financier ; son échéancier est resté tel qu'il était."));
+    }
+    if (!objet)
+        return {};
+
+    // Then the calls: every due date is sent, and the flag holds only when the module took
+    // them all (for a credit note, its payment).
     bool toutes = true;
-    for (size_t i = 1; i < echeances.size(); ++i) {
-        const LigneEcheance &l = echeances[i];
-        if (l.MontantEcheance.scaled == 0)
-            continue;
-        ++compteur;
-        const QString jourEcheance =
-            runtime::Format(Variant(l.DateEcheance), QStringLiteral("dd/mm/yy"));
-        const QString libelle =
-            l.FlRG ? QStringLiteral("R.G. (") +
-                         runtime::Format(Variant(l.PourcentageEcheance), QStringLiteral("#,0.00")) +
-                         QStringLiteral(" %) du ") + jourEcheance + document
-                   : QStringLiteral("Echéance du ") + jourEcheance + document;
-        rsEcheancier.AddNew();
-        ecrit(rsEcheancier, "TypeDoc", Variant(typeDoc));
-        ecrit(rsEcheancier, "NumeroDoc", Variant(code));
-        ecrit(rsEcheancier, "CodeTiers", Variant(client));
-        ecrit(rsEcheancier, "NLigne", Variant(compteur));
-        ecrit(rsEcheancier, "LibelleEcheance", Variant(libelle));
-        ecrit(rsEcheancier, "CodeDevise", Variant(codeMonnaie));
-        ecrit(rsEcheancier, "DateEcheance", Variant(l.DateEcheance));
-        ecrit(rsEcheancier, "PourcentageEcheance", Variant(l.PourcentageEcheance));
-        ecrit(rsEcheancier, "MontantEcheance", Variant(l.MontantEcheance));
-        ecrit(rsEcheancier, "ModeDeReglement", Variant(l.ModeDeReglement));
-        ecrit(rsEcheancier, "EcheanceManuelle", Variant(l.EcheanceManuelle));
-        ecrit(rsEcheancier, "flRG", Variant(l.FlRG));
-        ecrit(rsEcheancier, "NbJour", Variant(l.Condition.NbJour));
-        ecrit(rsEcheancier, "TypeEffet", Variant(l.Condition.TypeEffet));
-        ecrit(rsEcheancier, "Le", Variant(l.Condition.Le));
-        ecrit(rsEcheancier, "MoisEntier", Variant(l.Condition.MoisEntier));
-        // A row that is not saved is an error: the schedule would be reported whole.
-        SauveEnregistrement(etat_, rsEcheancier);
-        // Every due date is sent; the flag holds only when the module took them all.
-        const bool cree =
-            lien_.EcritEcheanceFinancier(objetEcheances, typeFinancier, code, date, sens, client, l,
-                                         compteur, libelle, codeMonnaie, rsClient);
-        toutes = toutes && cree;
+    if (avoir) {
+        try {
+            toutes = lien_.EcritReglementFinancier(
+                objetReglements, true, false, sens, client, typeFinancier, code, codeMonnaie, date,
+                date, montant, QStringLiteral(" Avoir ") + code, QString(), rsClient, QString());
+        } catch (const runtime::Error &e) {
+            return ecart(e, QStringLiteral("Le module financier n'a pas confirmé le règlement de "
+                                           "l'avoir ; l'avoir ne le marque pas comme repris."));
+        }
+    } else {
+        for (const Ecriture &ec : ecritures) {
+            try {
+                const bool cree = lien_.EcritEcheanceFinancier(
+                    objetEcheances, typeFinancier, code, date, sens, client, *ec.ligne, ec.numero,
+                    ec.libelle, codeMonnaie, rsClient);
+                toutes = toutes && cree;
+            } catch (const runtime::Error &e) {
+                return ecart(e, QStringLiteral("L'échéancier est écrit ; le module financier n'a "
+                                               "pas confirmé l'échéance %1 sur %2 ni les "
+                                               "suivantes, et la facture ne les marque pas comme "
+                                               "reprises.")
+                                    .arg(ec.numero)
+                                    .arg(ecritures.size()));
+            }
+        }
+        toutes = toutes && !ecritures.empty();
     }
-    creeDansFinanc = compteur > 0 && toutes;
-    return true;
+    creeDansFinanc = toutes;
+
+    try {
+        EnTransaction(etat_, [&] { marque(creeDansFinanc); });
+    } catch (const runtime::Error &e) {
+        if (!creeDansFinanc)
+            throw;
+        return ecart(e, avoir ? QStringLiteral("Le module financier a pris le règlement de "
+                                               "l'avoir ; l'avoir ne le marque pas comme repris.")
+                              : QStringLiteral("Le module financier a pris les échéances de la "
+                                               "facture ; la facture ne les marque pas comme "
+                                               "reprises."));
+    }
+    return {};
+}
+
+void Echeances::ajouteLigne(dao::Recordset &rs, const QString &typeDoc, const QString &code,
+                            const QString &client, const QString &codeMonnaie,
+                            const LigneEcheance &l, qint16 numero, const QString &libelle)
+{
+    rs.AddNew();
+    ecrit(rs, "TypeDoc", Variant(typeDoc));
+    ecrit(rs, "NumeroDoc", Variant(code));
+    ecrit(rs, "CodeTiers", Variant(client));
+    ecrit(rs, "NLigne", Variant(numero));
+    ecrit(rs, "LibelleEcheance", Variant(libelle));
+    ecrit(rs, "CodeDevise", Variant(codeMonnaie));
+    ecrit(rs, "DateEcheance", Variant(l.DateEcheance));
+    ecrit(rs, "PourcentageEcheance", Variant(l.PourcentageEcheance));
+    ecrit(rs, "MontantEcheance", Variant(l.MontantEcheance));
+    ecrit(rs, "ModeDeReglement", Variant(l.ModeDeReglement));
+    ecrit(rs, "EcheanceManuelle", Variant(l.EcheanceManuelle));
+    ecrit(rs, "flRG", Variant(l.FlRG));
+    ecrit(rs, "NbJour", Variant(l.Condition.NbJour));
+    ecrit(rs, "TypeEffet", Variant(l.Condition.TypeEffet));
+    ecrit(rs, "Le", Variant(l.Condition.Le));
+    ecrit(rs, "MoisEntier", Variant(l.Condition.MoisEntier));
+    // A row that is not saved is an error: the schedule would be reported whole.
+    SauveEnregistrement(etat_, rs);
 }
 
 bool Echeances::EffaceEcheancesDocument(dao::Recordset &rs, const QString &code,
@@ -361,6 +447,12 @@ bool Echeances::EffaceEcheancesDocument(dao::Recordset &rs, const QString &code,
         if (!lien_.SupprimeEcheancesFinancier(objet, TypeFinancierDocEtendu(typeDoc), code, sens))
             return false;
     }
+    effaceLignes(rs, code, typeDoc);
+    return true;
+}
+
+void Echeances::effaceLignes(dao::Recordset &rs, const QString &code, const QString &typeDoc)
+{
     rs.SetIndex(QStringLiteral("EcheanceDocument"));
     bool courant = ChercheServeur(etat_, &rs, QStringLiteral(">="),
                                   {Variant(typeDoc), Variant(code), Variant(qint16(0))});
@@ -369,7 +461,6 @@ bool Echeances::EffaceEcheancesDocument(dao::Recordset &rs, const QString &code,
         SupprimeEnregistrement(etat_, rs);
         rs.MoveNext();
     }
-    return true;
 }
 
 std::shared_ptr<AutomationObject> Echeances::ObjetReglements()

@@ -55,17 +55,22 @@ public:
     /// recordset, or null to use one of its own.
     void LitConditionsReglement(runtime::Date date, const QString &code, runtime::Currency montant,
                                 Echeancier &echeances, dao::Recordset *rs);
-    /// Writes the schedule of a customer document: a credit note ("AC") becomes one payment in
-    /// the financial module; an invoice ("FC") replaces its previous schedule with one
-    /// `FinancEcheancier` row and one financial due date per line whose amount is not 0.
-    /// `creeDansFinanc` tells whether the module took every due date (or the payment). False
-    /// when the previous due dates could not be removed from the module: nothing is written.
-    /// A row that cannot be saved raises ErreurEnregistrementRefuse.
-    bool EcritEcheances(AutomationObject *objetEcheances, AutomationObject *objetReglements,
-                        runtime::Date date, dao::Recordset &rsEcheancier, const QString &client,
-                        const QString &codeMonnaie, bool &creeDansFinanc, const QString &code,
-                        const QString &typeDoc, runtime::Currency montant,
-                        const Echeancier &echeances, dao::Recordset *rsClient);
+    /// Writes the schedule of a customer document and hands it to the financial module, with no
+    /// write transaction open across a call to it. An invoice ("FC"): the module's previous due
+    /// dates are removed (when it refuses, nothing is written and the message says so); then its
+    /// previous `FinancEcheancier` rows are replaced by one per line whose amount is not 0, and
+    /// the invoice's `EcheanceCreeDansFinanc` is cleared, committed together; then each due date
+    /// goes to the module. A credit note ("AC") becomes one payment in the module instead. Last
+    /// the invoice's flag tells whether the module took every due date (or the payment),
+    /// `creeDansFinanc` the same. Without the module the rows and the flag are committed together
+    /// and no call is made. "" or a message; a failure after the module was changed is a message
+    /// that says where the file and the module differ. Other failures raise.
+    QString EcritEcheances(AutomationObject *objetEcheances, AutomationObject *objetReglements,
+                           runtime::Date date, dao::Recordset &rsEcheancier, const QString &client,
+                           const QString &codeMonnaie, bool &creeDansFinanc, const QString &code,
+                           const QString &typeDoc, runtime::Currency montant,
+                           const Echeancier &echeances, dao::Recordset *rsClient,
+                           dao::Recordset &rsFacture);
     /// Removes a document's schedule, first from the financial module (invoices): false when
     /// the module refuses, the rows being then kept.
     bool EffaceEcheancesDocument(dao::Recordset &rs, const QString &code, const QString &typeDoc,
@@ -78,6 +83,12 @@ public:
 
 private:
     std::unique_ptr<dao::Recordset> ouvre(const QString &table);
+    /// Removes a document's `FinancEcheancier` rows.
+    void effaceLignes(dao::Recordset &rs, const QString &code, const QString &typeDoc);
+    /// Adds one schedule row; a row that cannot be saved raises.
+    void ajouteLigne(dao::Recordset &rs, const QString &typeDoc, const QString &code,
+                     const QString &client, const QString &codeMonnaie, const LigneEcheance &l,
+                     qint16 numero, const QString &libelle);
 
     EtatServeur &etat_;
     Societe &societe_;

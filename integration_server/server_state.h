@@ -37,6 +37,8 @@ struct EtatServeur {
     QString CodePoste;
     /// An initialisation failed and was reported; stays set for the life of the process.
     bool InitEchouee = false;
+    /// The message of the last initialisation that failed, as shown; empty after one succeeds.
+    QString MessageInit;
     /// Document currency letter, "E" or "F".
     QString CodeMonnaie;
     double TauxEuro = 0;

@@ -331,7 +331,11 @@ TEST_F(ClsProjetBusTest, AFailedCreationAnswersItsTextAndTheStartedServerEnds)
         FAIL() << "the creation did not fail";
     } catch (const runtime::Error &e) {
         EXPECT_EQ(e.number(), 429);
-        EXPECT_TRUE(e.description().endsWith("Erreur sur OrvInit")) << qPrintable(e.description());
+        // Why, as the server's side is told.
+        EXPECT_EQ(e.description(), "Le répertoire " + folder.file("Absent") +
+                                       "/@indiqué dans le fichier " + programFolder() +
+                                       "PROJET.INI@Section Chemin, entrée Nom n'est pas "
+                                       "correct.@Veuillez le modifier.@Erreur sur OrvInit");
     }
     EXPECT_TRUE(PrivateBus::WaitForName(watch, NomBus, false, 20000));
 }

@@ -447,13 +447,27 @@ TEST_F(ClsProjetTest, TheFinancialLinkRunsAtOpeningAndItsErrorFailsIt)
     EXPECT_TRUE(entries().isEmpty());
 }
 
-TEST_F(ClsProjetTest, CreationFailsWhenTheInitialisationFails)
+TEST_F(ClsProjetTest, CreationAndOpeningTellWhyTheInitialisationFailed)
 {
+    const QString why = "Le répertoire " + folder.file("Absent/") +
+                        "@indiqué sur la ligne de commande n'est pas correct.@Veuillez le "
+                        "modifier.@Erreur sur OrvInit";
+    const QStringList arguments = etat.Arguments;
     etat.Arguments = {QStringLiteral("/CH:") + folder.file("Absent/")};
     QString erreur;
     EXPECT_FALSE(ClsProjet::Cree(etat, erreur));
-    EXPECT_EQ(erreur, "0Erreur sur OrvInit");
+    // The caller is told why, as the server's side is.
+    EXPECT_EQ(erreur, why);
     EXPECT_FALSE(QFile::exists(dataFolder() + "TacheRes.Dat"));
+
+    // The data folder is gone by the time an object opens a company.
+    etat.Arguments = arguments;
+    company("SOC1");
+    auto objet = create();
+    etat.Arguments = {QStringLiteral("/CH:") + folder.file("Absent/")};
+    EXPECT_EQ(runtime::CStr(open(*objet, "SOC1")), why + "(Err_FL)");
+    EXPECT_FALSE(objet->societe().Ouverte());
+    EXPECT_FALSE(QFile::exists(folder.file("Absent")));
 }
 
 TEST_F(ClsProjetTest, AFailedStationSaysWhyTheCreationFailed)

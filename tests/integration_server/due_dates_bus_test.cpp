@@ -169,4 +169,83 @@ TEST_F(DueDatesOnTheBus, AModuleAbsentRefusingOrFailingARemovalLeavesTheSchedule
     }
 }
 
+// Each write is committed before the calls that follow it, so a failure may leave the file and
+// the module apart: the answer says where.
+TEST_F(DueDatesOnTheBus, AFailureAfterTheModuleChangedSaysWhereTheFileAndTheModuleDiffer)
+{
+    const QString failed =
+        QStringLiteral("Une erreur s'est produite lors de la génération de l'écheancier : ");
+    struct Case {
+        const char *fault;
+        QStringList options;
+        QString where; ///< ends the answer, after "@"
+        int rows;      ///< the invoice's schedule rows after the step
+        QStringList calls;
+    };
+    const QString suppr = "ClsProjet.EcheancesSuppr(Kbrfort, F, C, FT000001, true)";
+    const Case cases[] = {
+        {"a schedule row refused",
+         {},
+         "Les échéances de la facture ont été supprimées du module financier ; son échéancier "
+         "est resté tel qu'il était.",
+         1,
+         {suppr}},
+        {"the module gone at the first due date",
+         {"--quit-at", "Cls_Ech.Ecrit"},
+         "L'échéancier est écrit ; le module financier n'a pas confirmé l'échéance 1 sur 2 ni les "
+         "suivantes, et la facture ne les marque pas comme reprises.",
+         2,
+         {suppr, "Cls_Ech.Ecrit()"}},
+        {"the invoice's flag refused",
+         {},
+         "Le module financier a pris les échéances de la facture ; la facture ne les marque pas "
+         "comme reprises.",
+         2,
+         {suppr, "Cls_Ech.Ecrit()", "Cls_Ech.Ecrit()"}},
+    };
+    addTerms("2M", {{50, "VIR", 30, "N", 0, true}, {50, "VIR", 60, "N", 0, true}});
+    addTerms("2V", {{50, "", 30, "N", 0, true}, {50, "VIR", 60, "N", 0, true}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        const QString fault = QString::fromLatin1(c.fault);
+        newLink();
+        startModule(c.options);
+        // A second generation: the invoice has a schedule row and, unless its save is what fails,
+        // is marked as held by the module.
+        db().Execute("DELETE FROM Facture");
+        db().Execute("DELETE FROM FinancEcheancier");
+        const auto videPermis = [&](bool permis) {
+            db().TableDefs()(QStringLiteral("FinancEcheancier"))
+                .Fields(QStringLiteral("ModeDeReglement"))
+                .SetAllowZeroLength(permis);
+        };
+        videPermis(true);
+        addInvoice("FT000001", "C001", fault.contains("row") ? "2V" : "2M", "31/01/2024", 200, 0);
+        addScheduleRow("FC", "FT000001", 1);
+        videPermis(!fault.contains("row"));
+        {
+            auto rs = db().OpenRecordset(QStringLiteral("Facture"));
+            rs->Edit();
+            rs->Fields(QStringLiteral("EcheanceCreeDansFinanc"))
+                .SetValue(runtime::Variant(!fault.contains("flag")));
+            rs->Fields(QStringLiteral("Sujet")).SetValue(runtime::Variant::null());
+            rs->Update();
+            rs->Close();
+        }
+        db().TableDefs()(QStringLiteral("Facture"))
+            .Fields(QStringLiteral("Sujet"))
+            .SetRequired(fault.contains("flag"));
+        objet->facture().TableFacture.reset(); // reopened with the columns as they are now
+
+        const QString answer = objet->Traite_Echeancier();
+        EXPECT_TRUE(answer.startsWith(failed)) << qPrintable(answer);
+        EXPECT_TRUE(answer.endsWith("@" + c.where + "(Err_TE)")) << qPrintable(answer);
+        EXPECT_EQ(schedule("FC", "FT000001").size(), c.rows);
+        EXPECT_EQ(calls("ClsProjet.EcheancesSuppr|Cls_Ech.Ecrit"), c.calls);
+        EXPECT_EQ(createdFlag("FT000001"), fault.contains("row"))
+            << "cleared before the first due date is sent, set only once the module took all";
+        stopModule();
+    }
+}
+
 } // namespace

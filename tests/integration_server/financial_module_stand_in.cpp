@@ -9,6 +9,10 @@
 //   --refuse-line N       the due-date object's Lit answers False for line N
 //   --due-dates LIST      due dates answered by LitFirst and LitSuivante:
 //                         "yyyy-mm-dd,amount,mode,retention;..." (retention 0 or 1)
+//   --hold MEMBER FILE    the first call of MEMBER ("Cls_Ech.Ecrit") is logged, "held" is
+//                         written on standard output, and the answer waits for an exclusive lock
+//                         on FILE, which the test holds until it lets the call go
+//   --quit-at MEMBER      the first call of MEMBER is logged, then the module ends unanswered
 
 #include "platform/automation/automation_server.h"
 #include "support/test_server.h"
@@ -19,7 +23,12 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,6 +46,9 @@ struct Settings {
         bool retention = false;
     };
     QList<DueDate> dueDates;
+    QString holdMember;
+    QString holdLock;
+    QString quitMember;
 };
 
 Settings settings;
@@ -54,11 +66,33 @@ protected:
             texts << a.toString();
         const QString line = name_ + QLatin1Char('.') + member + QLatin1Char('(') +
                              texts.join(QStringLiteral(", ")) + QStringLiteral(")\n");
-        if (settings.log.isEmpty())
+        if (!settings.log.isEmpty()) {
+            QFile file(settings.log);
+            if (file.open(QIODevice::Append))
+                file.write(line.toUtf8());
+        }
+        const QString called = name_ + QLatin1Char('.') + member;
+        if (called == settings.quitMember)
+            std::_Exit(0);
+        if (called == settings.holdMember) {
+            settings.holdMember.clear();
+            Hold();
+        }
+    }
+
+    /// Answers once the test lets go of its lock on the hold file.
+    static void Hold()
+    {
+        std::fputs("held\n", stdout);
+        std::fflush(stdout);
+        const int fd = ::open(QFile::encodeName(settings.holdLock).constData(), O_RDWR);
+        if (fd < 0) {
+            std::perror("fake_financial_module: hold file");
             return;
-        QFile file(settings.log);
-        if (file.open(QIODevice::Append))
-            file.write(line.toUtf8());
+        }
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        ::close(fd);
     }
 
 private:
@@ -269,6 +303,11 @@ bool ReadArguments(const QStringList &args)
         } else if (a == QLatin1String("--refuse-dossier") && hasValue) {
             settings.refuseDossier = true;
             settings.refusal = args[++i];
+        } else if (a == QLatin1String("--hold") && i + 2 < args.size()) {
+            settings.holdMember = args[++i];
+            settings.holdLock = args[++i];
+        } else if (a == QLatin1String("--quit-at") && hasValue) {
+            settings.quitMember = args[++i];
         } else if (a == QLatin1String("--fail-suppr")) {
             settings.failSuppr = true;
         } else if (a == QLatin1String("--refuse-line") && hasValue) {

@@ -1,7 +1,8 @@
 // Four server programs as four stations, each on a private session bus of its own, posting
 // invoices into one company at once, each driven by a client that retries what the server asks
 // it to try again later: with one object kept for every invoice, and with an object made,
-// opened and released for each invoice on a slow disk.
+// opened and released for each invoice on a slow disk. Two stations of a company linked to the
+// financial module, one of whose modules holds its answer.
 #include "editions/company_files.h"
 #include "integration_server/bus_name.h"
 #include "platform/automation/automation_client.h"
@@ -24,6 +25,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/file.h>
 
 #include <algorithm>
 #include <map>
@@ -196,6 +199,7 @@ protected:
     testing_support::TempFolder folder;
     std::vector<std::unique_ptr<PrivateBus>> buses;
     std::vector<std::unique_ptr<QProcess>> servers;
+    std::vector<std::unique_ptr<QProcess>> modules;
     QString database;
 
     void SetUp() override
@@ -224,6 +228,11 @@ protected:
             p->waitForFinished(20000);
         }
         servers.clear();
+        for (auto &p : modules) {
+            p->kill();
+            p->waitForFinished(20000);
+        }
+        modules.clear();
         buses.clear();
     }
 
@@ -265,6 +274,24 @@ protected:
         ASSERT_TRUE(PrivateBus::WaitForName(
             buses[size_t(s)]->Connect(QStringLiteral("watch%1").arg(s)), NomBus, true, 20000));
         servers.push_back(std::move(p));
+    }
+
+    /// Starts a stand-in of the financial module with `options` on station s's bus and waits
+    /// until it serves.
+    QProcess &startModule(int s, const QStringList &options)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", buses[size_t(s)]->address());
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(FAKE_FINANCIAL_MODULE, options);
+        EXPECT_TRUE(p->waitForStarted());
+        EXPECT_TRUE(
+            PrivateBus::WaitForName(buses[size_t(s)]->Connect(QStringLiteral("module%1").arg(s)),
+                                    "ORVLFINE.ClsProjet", true, 20000));
+        modules.push_back(std::move(p));
+        return *modules.back();
     }
 
     QList<QByteArray> entries() const
@@ -498,6 +525,79 @@ TEST_F(ServerLoadTest, FourStationsFirstPostsAtOnceOnAFreshCompanyOnASlowDiskAll
     for (const char *suffix : {"-wal", "-journal"})
         ASSERT_FALSE(QFile::exists(database + suffix)) << suffix;
     postFromEveryStation({Objects::OnePerInvoice, 1, 300, true});
+}
+
+// A station's financial module may take minutes to answer: the station commits its due dates
+// before each call, so that it holds none of the company's writes meanwhile. The first station's
+// module holds its answer to the first due date until the test lets it go; the second station
+// posts a whole invoice in the meantime.
+TEST_F(ServerLoadTest, AStationWaitingForItsFinancialModuleHoldsNoOtherStationsInvoice)
+{
+    {
+        auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
+        auto rs = db->OpenRecordset("DefSteFinancier");
+        rs->Edit();
+        rs->Fields("Lien").SetValue(Variant(true));
+        rs->Fields("Dossier").SetValue(Variant("FIN"));
+        rs->Update();
+        rs->Close();
+        db->Close();
+    }
+    QFile lock(folder.file("hold.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(lock.handle(), LOCK_EX), 0);
+    std::vector<QDBusConnection> connections;
+    std::vector<std::unique_ptr<Object>> objects;
+    for (int s = 0; s < 2; ++s) {
+        buses.push_back(std::make_unique<PrivateBus>());
+        ASSERT_TRUE(buses.back()->isValid());
+        startModule(s, s == 0 ? QStringList{"--hold", "Cls_Ech.Ecrit", lock.fileName()}
+                              : QStringList{});
+        startServer(s, 0);
+        connections.push_back(buses.back()->Connect(QStringLiteral("client%1").arg(s)));
+        objects.push_back(Object::CreateObject(NomBus, connections.back()));
+        objects.back()->SetTimeout(150000);
+        objects.back()->Let("AppClient_Dossier", Variant("load"));
+        ASSERT_EQ(runtime::CStr(objects.back()->Call("AppClient_OuvreDossier")), "");
+    }
+
+    ClientResult first;
+    std::thread client(runClient, std::cref(connections[0]), objects[0].get(), 1, 0,
+                       std::ref(first));
+    QProcess &heldModule = *modules[0];
+    QByteArray said;
+    while (!said.contains("held\n") && heldModule.waitForReadyRead(150000))
+        said += heldModule.readAllStandardOutput();
+    QString second;
+    QString code;
+    if (said.contains("held\n")) {
+        // Bounded below the server's two-minute lock bound: no retry after a wait for a lock.
+        second = postInvoice(*objects[1], Invoice::Of(1, 0), QDeadlineTimer(60000), code);
+    }
+    ::flock(lock.handle(), LOCK_UN);
+    client.join();
+
+    ASSERT_TRUE(said.contains("held\n")) << "the first station never called its module";
+    EXPECT_EQ(second.toStdString(), "")
+        << "the other station was held by the one waiting for its module";
+    EXPECT_EQ(first.error.toStdString(), "");
+    objects.clear();
+    const auto stored = storedInvoices();
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
+    for (const char *subject : {"P0-000", "P1-000"}) {
+        SCOPED_TRACE(subject);
+        const auto found = stored.find(QString::fromLatin1(subject));
+        ASSERT_NE(found, stored.end());
+        ASSERT_EQ(found->second.size(), 1u);
+        const StoredInvoice &i = found->second.front();
+        EXPECT_EQ(i.dues.size(), 2u);
+        auto rs = db->OpenRecordset("SELECT EcheanceCreeDansFinanc FROM Facture WHERE Code = '" +
+                                    i.code + "'");
+        EXPECT_TRUE(runtime::CBool(rs->Fields("EcheanceCreeDansFinanc").Value()))
+            << "the module took every due date";
+        rs->Close();
+    }
+    db->Close();
 }
 
 } // namespace

@@ -448,8 +448,8 @@ int countedPasses(double fullSpeedCopySeconds)
         }
     }
     // The source's files as the window's validation names them for this pair of editions.
-    const auto bases = workbench::BasesLuesParLaConversion(
-        qint16(editions::Edition::FortemanV7), qint16(editions::Edition::VantorV9));
+    const auto bases = workbench::BasesLuesParLaConversion(qint16(editions::Edition::FortemanV7),
+                                                           qint16(editions::Edition::VantorV9));
     CALLGRIND_ZERO_STATS;
     for (const QString &base : bases)
         if (!dao::DatabaseIsWhole(data->source + QLatin1Char('/') + base))
@@ -633,8 +633,7 @@ int main(int argc, char **argv)
                         n["window_conversion"] / n["copie_table"]);
             std::printf("info window_validation seconds %.3f instructions %.3g share %.2f "
                         "integrity_check_instructions %.3g\n",
-                        bench.bestValidation, validation, validation / run,
-                        n["integrity_check"]);
+                        bench.bestValidation, validation, validation / run, n["integrity_check"]);
             std::printf("info window_run_with_validation_ratio %.2f instructions %.2f\n",
                         window / copie, run / n["copie_table"]);
             std::printf("info window_conversion_instructions %.3g copie_table_instructions %.3g\n",

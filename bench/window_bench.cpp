@@ -1,16 +1,25 @@
 // A contractor company file converted into Vantor V9 through the main window headless, against
-// the generic table copy of the same tables without the window, in turns in the same run. Prints
-// the records per second of both, "ratio window_run ..." from each side's best turn, with the
-// ratio of their instructions beside it, and the longest wait between two passes of the event
-// loop during the window's run (what a stop question would wait for).
+// the generic table copy of the same tables without the window, in turns in the same run.
+//
+// The window's run is cut in two at the question "?#Confirmez-vous la conversion des données ?":
+// before it the validation of the three fields, nearly all of which is the whole-file integrity
+// check of the source (the source's validation, not its conversion, and work the copy does not
+// do); after it the conversion. "ratio window_run ..." compares the conversion through the window
+// against the table copy, from each side's best turn, with the ratio of their instructions
+// beside it: what the window adds to the conversion. The validation has an info line of its own
+// (its best turn's time, its instructions, its share of the window's run, and the instructions of
+// the integrity check alone), and the whole run's ratios one more. Also printed: the records per
+// second of both sides and the longest wait between two passes of the event loop during the
+// window's run (what a stop question would wait for).
 // MIGREL_BENCH_WINDOW_RECORDS sets the number of records (200,000 by default).
 //
 // The instructions are counted by callgrind (valgrind), in a run of this program of its own over
-// the same company file, one pass of each side: the machine's load changes the times but not the
-// instructions. Under callgrind the program runs tens of times slower, so the window's clock is
-// slowed as much (by the table copy's time there against its best time here): the window then
-// yields and paints as often for each record as it does at full speed. Without valgrind, or with
-// MIGREL_BENCH_INSTRUCTIONS=0, the instructions are not counted.
+// the same company file, one pass of each side, cut by callgrind's client requests where the
+// times are cut. The machine's load changes the times but not the instructions. Under callgrind
+// the program runs tens of times slower, so the window's clock is slowed as much (by the table
+// copy's time there against its best time here): the window then yields and paints as often for
+// each record as it does at full speed. Without valgrind, or with MIGREL_BENCH_INSTRUCTIONS=0,
+// the instructions are not counted.
 
 #include "editions/company_files.h"
 #include "editions/edition_table.h"
@@ -19,11 +28,21 @@
 #include "platform/dao/dao.h"
 #include "platform/runtime/errors.h"
 #include "toolkit/table_copy.h"
+#include "workbench/entry_validation.h"
 #include "workbench/main_window.h"
 
 #include <benchmark/benchmark.h>
 
 #include "ratio_reporter.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+constexpr bool CallgrindRequests = true;
+#else
+constexpr bool CallgrindRequests = false;
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(label)
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +58,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -71,7 +91,8 @@ const Table Tables[] = {
 
 const QString Termine = QStringLiteral("i#La conversion est terminée.");
 
-/// Answers every question "&Oui" (the conversion goes on) and keeps the texts shown.
+/// Answers every question "&Oui" (the conversion goes on) and keeps the texts shown; `asked`
+/// runs when the conversion's question is asked, the validation being over.
 class AnsweringBox final : public framework::MessageBox
 {
 public:
@@ -81,10 +102,13 @@ public:
     AnsweringBox &operator=(const AnsweringBox &) = delete;
     int Message(const QString &text, const QString &, const QString &, int) override
     {
+        if (text == workbench::TexteQuestionConversion && asked)
+            asked();
         texts << text;
         return 1;
     }
     QStringList texts;
+    std::function<void()> asked;
 };
 
 /// The progress members as the window keeps them, without a window.
@@ -115,6 +139,13 @@ struct BenchData {
     int runs = 0;
     int staged = 0; // staged copies made, over every turn
     double longestGapMs = 0;
+    // The window's turns cut at the conversion's question: seconds of the best turn of each
+    // part and their sums over the turns.
+    double bestValidation = -1;
+    double bestConversion = -1;
+    double validationSeconds = 0;
+    double conversionSeconds = 0;
+    int windowTurns = 0;
 };
 
 BenchData *data = nullptr;
@@ -231,7 +262,7 @@ QString nextRun(workbench::FrmMenu &menu)
 /// Why the window's run just made did not convert every record, "" when it did.
 std::string windowFailure(workbench::FrmMenu &menu, const QStringList &texts)
 {
-    if (!texts.contains(QStringLiteral("?#Confirmez-vous la conversion des données ?")) ||
+    if (!texts.contains(workbench::TexteQuestionConversion) ||
         std::none_of(texts.begin(), texts.end(),
                      [](const QString &t) { return t.startsWith(Termine); }))
         return "the window did not convert: " + texts.join(QLatin1Char('|')).toStdString();
@@ -287,19 +318,32 @@ void BM_WindowRun(benchmark::State &state)
                     longest = std::max(longest, now - last);
                 last = now;
             });
+            qint64 validated = -1;
+            box.asked = [&] { validated = clock.nsecsElapsed(); };
             state.ResumeTiming();
 
             clock.start();
             tick.start(10);
             window_bench_window_run(&menu);
             tick.stop();
+            const qint64 total = clock.nsecsElapsed();
 
             state.PauseTiming();
+            box.asked = nullptr;
             data->longestGapMs = std::max(data->longestGapMs, double(longest) / 1e6);
             if (const std::string failure = windowFailure(menu, box.texts); !failure.empty()) {
                 state.SkipWithError(failure.c_str());
                 break;
             }
+            const double validation = double(validated) / 1e9;
+            const double conversion = double(total - validated) / 1e9;
+            if (data->bestValidation < 0 || validation < data->bestValidation)
+                data->bestValidation = validation;
+            if (data->bestConversion < 0 || conversion < data->bestConversion)
+                data->bestConversion = conversion;
+            data->validationSeconds += validation;
+            data->conversionSeconds += conversion;
+            ++data->windowTurns;
             removeDelivered(code);
             state.ResumeTiming();
         }
@@ -353,9 +397,14 @@ qint64 slowedClock()
     return qint64(double(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000) / slowdown);
 }
 
-/// The run of this program that callgrind counts: one table copy, then one window's run, over the
-/// company file of the run that started it. Prints nothing but errors; 0 when both converted
-/// everything.
+/// What callgrind counts, each part in a dump of its own named by its client request.
+const char *const CountedParts[] = {"copie_table", "window_validation", "window_conversion",
+                                    "integrity_check"};
+
+/// The run of this program that callgrind counts, over the company file of the run that started
+/// it: one table copy; one window's run, dumped at the conversion's question and at its end; then
+/// the whole-file integrity check alone, of the files the window's validation checks. Prints
+/// nothing but errors; 0 when both sides converted everything.
 int countedPasses(double fullSpeedCopySeconds)
 {
     auto &ws = dao::DBEngine().Workspaces(0);
@@ -368,7 +417,9 @@ int countedPasses(double fullSpeedCopySeconds)
         run.FrmMenu = &progress;
         QElapsedTimer clock;
         clock.start();
+        CALLGRIND_ZERO_STATS;
         window_bench_copie_table(src.get(), dst.get(), &run);
+        CALLGRIND_DUMP_STATS_AT("copie_table");
         slowdown = std::max(1.0, double(clock.nsecsElapsed()) / 1e9 / fullSpeedCopySeconds);
         src->Close();
         if (const std::string failure = copyFailure(run, staged); !failure.empty()) {
@@ -376,20 +427,34 @@ int countedPasses(double fullSpeedCopySeconds)
             return 1;
         }
     }
-    AnsweringBox box;
-    workbench::FrmMenu menu{QString()};
-    menu.Show();
-    QApplication::processEvents();
-    menu.SetHorloge(&slowedClock);
-    const QString code = nextRun(menu);
-    window_bench_window_run(&menu);
-    const std::string failure = windowFailure(menu, box.texts);
-    removeDelivered(code);
-    menu.Unload();
-    if (!failure.empty()) {
-        std::fprintf(stderr, "window_bench: %s\n", failure.c_str());
-        return 1;
+    {
+        AnsweringBox box;
+        workbench::FrmMenu menu{QString()};
+        menu.Show();
+        QApplication::processEvents();
+        menu.SetHorloge(&slowedClock);
+        const QString code = nextRun(menu);
+        box.asked = [] { CALLGRIND_DUMP_STATS_AT("window_validation"); };
+        CALLGRIND_ZERO_STATS;
+        window_bench_window_run(&menu);
+        CALLGRIND_DUMP_STATS_AT("window_conversion");
+        box.asked = nullptr;
+        const std::string failure = windowFailure(menu, box.texts);
+        removeDelivered(code);
+        menu.Unload();
+        if (!failure.empty()) {
+            std::fprintf(stderr, "window_bench: %s\n", failure.c_str());
+            return 1;
+        }
     }
+    // The source's files as the window's validation names them for this pair of editions.
+    const auto bases = workbench::BasesLuesParLaConversion(qint16(editions::Edition::FortemanV7),
+                                                           qint16(editions::Edition::VantorV9));
+    CALLGRIND_ZERO_STATS;
+    for (const QString &base : bases)
+        if (!dao::DatabaseIsWhole(data->source + QLatin1Char('/') + base))
+            throw std::runtime_error("the source is not whole: " + base.toStdString());
+    CALLGRIND_DUMP_STATS_AT("integrity_check");
     return 0;
 }
 
@@ -408,30 +473,32 @@ std::optional<double> countedIn(const QString &path)
     return m.captured(1).toDouble();
 }
 
-/// The dump callgrind wrote on leaving `function`.
-QString dumpAfter(const QString &prefix, const char *function)
+/// The dump callgrind wrote at the client request `label`.
+QString dumpAt(const QString &prefix, const char *label)
 {
     const QFileInfo base(prefix);
+    const QByteArray trigger = QByteArray("Client Request: ") + label + '\n';
     for (const QFileInfo &f :
          QDir(base.path()).entryInfoList({base.fileName() + QStringLiteral(".*")})) {
         QFile file(f.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray head = file.read(4096);
-        if (head.contains(QByteArray("--dump-after=") + function) ||
-            (head.contains("dump-after") && head.contains(function)))
+        if (file.open(QIODevice::ReadOnly) && file.read(4096).contains(trigger))
             return f.filePath();
     }
     return {};
 }
 
 /// Runs this program under callgrind over the same company file and gives the instructions of
-/// the table copy and of the window's run; nullopt with the reason printed when it cannot.
-std::optional<std::pair<double, double>> countInstructions(const QString &self,
-                                                           double fullSpeedCopySeconds)
+/// each of CountedParts by name; nullopt with the reason printed when it cannot.
+std::optional<std::map<std::string, double>> countInstructions(const QString &self,
+                                                               double fullSpeedCopySeconds)
 {
     if (qgetenv("MIGREL_BENCH_INSTRUCTIONS") == "0")
         return std::nullopt;
+    if (!CallgrindRequests) {
+        std::printf("info window_run_instructions not counted: built without valgrind's "
+                    "callgrind.h\n");
+        return std::nullopt;
+    }
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
     if (valgrind.isEmpty()) {
         std::printf("info window_run_instructions not counted: valgrind is not installed\n");
@@ -447,28 +514,25 @@ std::optional<std::pair<double, double>> countInstructions(const QString &self,
     env.insert(QStringLiteral("MIGREL_BENCH_FULL_SPEED_COPY"),
                QString::number(fullSpeedCopySeconds, 'g', 9));
     counted.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("--tool=callgrind"),
-                     QStringLiteral("--callgrind-out-file=") + prefix};
-    for (const char *f : {"window_bench_copie_table", "window_bench_window_run"})
-        args << QStringLiteral("--dump-before=") + QString::fromLatin1(f)
-             << QStringLiteral("--dump-after=") + QString::fromLatin1(f);
-    args << self;
-    counted.start(valgrind, args);
-    // Tens of times the two passes' full-speed time, with room to spare.
+    counted.start(valgrind, {QStringLiteral("--tool=callgrind"),
+                             QStringLiteral("--callgrind-out-file=") + prefix, self});
+    // Tens of times the passes' full-speed time, with room to spare.
     if (!counted.waitForFinished(60 * 60 * 1000)) {
         counted.kill();
         counted.waitForFinished(10000);
         std::printf("info window_run_instructions not counted: callgrind did not end\n");
         return std::nullopt;
     }
-    const auto copie = countedIn(dumpAfter(prefix, "window_bench_copie_table"));
-    const auto window = countedIn(dumpAfter(prefix, "window_bench_window_run"));
-    if (counted.exitStatus() != QProcess::NormalExit || counted.exitCode() != 0 || !copie ||
-        !window) {
+    std::map<std::string, double> parts;
+    for (const char *part : CountedParts)
+        if (const auto n = countedIn(dumpAt(prefix, part)))
+            parts[part] = *n;
+    if (counted.exitStatus() != QProcess::NormalExit || counted.exitCode() != 0 ||
+        parts.size() != std::size(CountedParts)) {
         std::printf("info window_run_instructions not counted: the run under callgrind failed\n");
         return std::nullopt;
     }
-    return std::pair{*window, *copie};
+    return parts;
 }
 
 } // namespace
@@ -554,23 +618,34 @@ int main(int argc, char **argv)
         std::printf("info window_records_per_second %.0f\n", bench.records / window);
     if (copie > 0)
         std::printf("info copie_table_records_per_second %.0f\n", bench.records / copie);
-    std::optional<std::pair<double, double>> instructions;
+    std::optional<std::map<std::string, double>> counted;
     if (window > 0 && copie > 0) {
         std::fflush(stdout);
-        instructions = countInstructions(QCoreApplication::applicationFilePath(), copie);
+        counted = countInstructions(QCoreApplication::applicationFilePath(), copie);
     }
-    if (window > 0 && copie > 0) {
-        if (instructions)
-            std::printf("ratio window_run %.2f goal 1.3 instructions %.2f\n", window / copie,
-                        instructions->first / instructions->second);
-        else
-            std::printf("ratio window_run %.2f goal 1.3\n", window / copie);
+    if (window > 0 && copie > 0 && bench.bestConversion > 0) {
+        const double conversion = bench.bestConversion / copie;
+        if (counted) {
+            auto &n = *counted;
+            const double validation = n["window_validation"];
+            const double run = validation + n["window_conversion"];
+            std::printf("ratio window_run %.2f goal 1.3 instructions %.2f\n", conversion,
+                        n["window_conversion"] / n["copie_table"]);
+            std::printf("info window_validation seconds %.3f instructions %.3g share %.2f "
+                        "integrity_check_instructions %.3g\n",
+                        bench.bestValidation, validation, validation / run, n["integrity_check"]);
+            std::printf("info window_run_with_validation_ratio %.2f instructions %.2f\n",
+                        window / copie, run / n["copie_table"]);
+            std::printf("info window_conversion_instructions %.3g copie_table_instructions %.3g\n",
+                        n["window_conversion"], n["copie_table"]);
+        } else {
+            std::printf("ratio window_run %.2f goal 1.3\n", conversion);
+            std::printf("info window_validation seconds %.3f\n", bench.bestValidation);
+            std::printf("info window_run_with_validation_ratio %.2f\n", window / copie);
+        }
         std::printf("info window_run_mean_ratio %.2f\n",
-                    reporter.seconds("window_run") / reporter.seconds("copie_table"));
+                    bench.conversionSeconds / bench.windowTurns / reporter.seconds("copie_table"));
     }
-    if (instructions)
-        std::printf("info window_run_instructions %.3g copie_table_instructions %.3g\n",
-                    instructions->first, instructions->second);
     if (window > 0)
         std::printf("info window_longest_gap_ms %.1f\n", bench.longestGapMs);
     return 0;

@@ -656,6 +656,8 @@ int main(int argc, char **argv)
     const double kept = reporter.seconds("invoice_object_kept");
     if (perInvoice > 0 && kept > 0)
         std::printf("ratio invoice_object_per_invoice %.2f goal 1.2\n", perInvoice / kept);
+    if (perInvoice > 0)
+        std::printf("info invoices_per_second_object_per_invoice %.1f\n", 1.0 / perInvoice);
     return 0;
 }
 

@@ -45,6 +45,29 @@ QString texteSansFacture()
     return QStringLiteral("Aucune facture n'est en cours de traitement.");
 }
 
+/// Puts every commit of the company's database on the disk, retrying the engine's lock errors
+/// as a save does; false, the error shown, when the disk did not take them.
+bool metSurDisque(EtatServeur &etat, dao::Database &db)
+{
+    const double debut = etat.horloge->Secondes();
+    try {
+        for (;;) {
+            try {
+                db.Flush();
+                return true;
+            } catch (const runtime::Error &e) {
+                if (!EstErreurVerrou(e.number()))
+                    throw;
+                AttenteVerrou(etat, debut, e.description());
+            }
+        }
+    } catch (const runtime::Error &e) {
+        runtime::Err().Set(e);
+        AfficheAvis(TitreApplication() + QStringLiteral(" (T_DA)"));
+        return false;
+    }
+}
+
 /// The numbered copies of older installations and the names they take.
 struct FichierNumerote {
     const char *modele;
@@ -506,7 +529,10 @@ QString ClsProjet::Traite_RecalculComplet()
 Variant ClsProjet::Traite_RetourneCodeFac()
 {
     donnees_.TexteTraitement.clear();
-    const QString code = facture_.CodeFacture;
+    QString code = facture_.CodeFacture;
+    // The code is the client's receipt: it names an invoice that a power loss keeps, or none.
+    if (!code.isEmpty() && societe_.BaseSociete && !metSurDisque(etat_, *societe_.BaseSociete))
+        code.clear();
     // Once its claim has ended another station may change the invoice: this object writes no
     // more into it.
     finFacture();

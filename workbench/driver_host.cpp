@@ -8,6 +8,7 @@
 #include "workbench/step_driver.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace workbench
 {
@@ -59,8 +60,24 @@ QString PrepareDossierEnCours(const QString &nouveau)
 
 void MetDossierEnPlace(const QString &enCours, const QString &nouveau)
 {
+    const QString dossier = SansSeparateurFinal(enCours);
+    const QString place = SansSeparateurFinal(nouveau);
+    // Its entries reach the disk before it takes its place, and its place before the run says
+    // it is delivered: a power loss keeps the company whole, or leaves it out, never half.
+    files::SyncFolder(dossier);
     // One rename within the data folder: the company folder appears whole or not at all.
-    files::Name(SansSeparateurFinal(enCours), SansSeparateurFinal(nouveau));
+    files::Name(dossier, place);
+    try {
+        files::SyncFolder(QFileInfo(place).path());
+    } catch (const runtime::Error &) {
+        // Not surely on the disk: taken back, so that the run delivers nothing rather than a
+        // folder that the power may take.
+        try {
+            files::Name(place, dossier);
+        } catch (const runtime::Error &) {
+        }
+        throw;
+    }
 }
 
 std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path)

@@ -28,8 +28,9 @@ QString DossierEnCours(const QString &nouveau);
 /// returns it. Errors reach the caller.
 QString PrepareDossierEnCours(const QString &nouveau);
 
-/// Renames the complete hidden folder `enCours` into `nouveau`. Raises 58 when `nouveau` exists,
-/// 61 when the disk is full, 75 when it cannot otherwise.
+/// Renames the complete hidden folder `enCours` into `nouveau`, its entries and its new name put
+/// on the disk, so that a power loss after it keeps the company. Raises 58 when `nouveau` exists,
+/// 61 when the disk is full, 75 when it cannot otherwise; a failure leaves `enCours` as it was.
 void MetDossierEnPlace(const QString &enCours, const QString &nouveau);
 
 /// Opens a company database for reading only, so that the run can never change the source.

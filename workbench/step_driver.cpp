@@ -110,6 +110,8 @@ bool livre(const QString &stage, const QString &nouveau, const FichierLivre (&fi
         }
         if (cause.isNull() && !existait)
             MetDossierEnPlace(cible, nouveau);
+        else if (cause.isNull())
+            files::SyncFolder(cible); // so that the names moved in survive a power loss
     } catch (const runtime::Error &e) {
         cause = e.description();
     }

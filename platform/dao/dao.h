@@ -350,7 +350,9 @@ private:
 
 /// An open database. Closing it closes its recordsets; closing twice does nothing. A close of a
 /// database opened for writing commits what is pending and raises the error of a commit that
-/// failed (3026, 3043): the records it held are not in the file.
+/// failed (3026, 3043): the records it held are not in the file. The last close of the file in
+/// the process, read-only or not, raises when it cannot leave the file whole (3026, 3043): the
+/// log stays beside it for the next open.
 class Database {
 public:
     ~Database();
@@ -377,6 +379,11 @@ public:
 
     void Close();
     bool IsOpen() const;
+    /// Commits what is pending and puts every commit of the file made so far on the disk: a
+    /// commit alone survives a crash of the process, not always a power loss or a crash of the
+    /// system. Raises what a commit raises, and 3043 when the disk does not take the sync.
+    /// Inside a workspace transaction, the commits made before it; nothing for a read-only open.
+    void Flush();
 
     /// The engine's own state; for the engine's parts only.
     detail::DatabaseState &state() { return *s; }

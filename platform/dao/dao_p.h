@@ -206,6 +206,9 @@ public:
     /// commit would wait for their readers). A file opened for writing and never written is left
     /// as it was, byte for byte.
     void settleJournal();
+    /// Commits what is pending (raising as a commit point does) and puts every commit of this
+    /// process on the disk, so that a power loss keeps them; 3043 when the disk does not take it.
+    void flush();
 
     // Schema
     std::shared_ptr<const TableSchema> table(const QString &name);

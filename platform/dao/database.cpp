@@ -210,6 +210,13 @@ bool Database::IsOpen() const
     return s && s->open;
 }
 
+void Database::Flush()
+{
+    detail::Store &store = s->st();
+    if (!s->readOnly)
+        store.flush();
+}
+
 void Database::Close()
 {
     if (!s || !s->open)
@@ -239,13 +246,13 @@ void Database::Close()
     std::optional<runtime::Error> lastClose;
     if (store->openCount() == 0 && store.use_count() == 1)
         lastClose = store->closeFile();
-    // A write group that failed to commit is reported, once the database is closed, and so is
-    // a last close that cannot leave the file whole on its own.
-    if (!s->readOnly) {
+    // A write group that failed to commit is reported, once the database is closed. A last
+    // close that cannot leave the file whole on its own says so whoever makes it: a reader
+    // applies the log that the writers left too.
+    if (!s->readOnly)
         store->raisePending();
-        if (lastClose)
-            throw *lastClose;
-    }
+    if (lastClose)
+        throw *lastClose;
 }
 
 TableDefsCollection &Database::TableDefs()

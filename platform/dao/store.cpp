@@ -1,4 +1,5 @@
 #include "platform/dao/dao_p.h"
+#include "platform/dao/lock_bytes.h"
 
 #include "platform/dao/sql/jet_functions.h"
 #include "platform/runtime/errors.h"
@@ -40,46 +41,6 @@ bool looksLikeDatabase(const QString &path)
         return true; // let the engine report what it can't read
     const QByteArray head = f.read(16);
     return head == QByteArray("SQLite format 3\0", 16);
-}
-
-flock byteZero(short type)
-{
-    flock fl{};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 1;
-    return fl;
-}
-
-/// The lock file's second byte, held shared by every process that writes through the log.
-flock writerByte(short type)
-{
-    flock fl = byteZero(type);
-    fl.l_start = 1;
-    return fl;
-}
-
-/// The lock file's third byte, held by a process while it closes the file.
-flock closingByte(short type)
-{
-    flock fl = byteZero(type);
-    fl.l_start = 2;
-    return fl;
-}
-
-/// False for a lock file that this process could only open for reading (another user's, closed
-/// to writing): it holds shared locks only.
-bool lockFileWritable(int fd)
-{
-    return (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
-}
-
-/// True when no process but this one holds a place in the lock file.
-bool noOtherPlace(int fd)
-{
-    flock probe = byteZero(F_WRLCK);
-    return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
 }
 
 } // namespace
@@ -248,87 +209,6 @@ Store::~Store()
         reg.erase(it);
 }
 
-std::optional<runtime::Error> Store::closeFile()
-{
-    if (closed_)
-        return std::nullopt;
-    closed_ = true;
-    try {
-        commitPending();
-    } catch (const runtime::Error &) {
-        // The last commit point already holds every record an earlier commit saved.
-    }
-    const bool mayWrite = db_ && !readOnly_ && sqlite3_get_autocommit(db_) != 0;
-    noWait_ = true;
-    if (mayWrite && wal_ && ldbFd_ >= 0 && !anotherWriterHasTheFileOpen()) {
-        // Beside mere readers the log is copied into the file, before the turn to close so that
-        // the turn lasts a moment. While another process that writes has the file open the log
-        // is left to it: a checkpoint takes the write lock and would hold that process's writes
-        // through the copy and the disk's sync. Whatever fails here, the last one out redoes.
-        sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
-    }
-    int rc = SQLITE_OK;
-    const bool turn = ldbFd_ >= 0 && takeClosingTurn();
-    const bool holdsLockFile = turn && lockFileWritable(ldbFd_);
-    flock ex = byteZero(F_WRLCK);
-    // Alone among the engine's processes; without a lock file, SQLite's own exclusive lock
-    // decides, as it does for a lock file that this process cannot hold to itself.
-    const bool last =
-        holdsLockFile ? fcntl(ldbFd_, F_OFD_SETLK, &ex) == 0 : turn && noOtherPlace(ldbFd_);
-    // Looked for once last: another process may have written and closed while this one waited
-    // for its turn.
-    const bool logged = mayWrite && (wal_ || QFileInfo::exists(path_ + QStringLiteral("-wal")));
-    if (logged && (last || ldbFd_ < 0)) {
-        // A read first shows the connection the log that another process began since its last
-        // read; leaving WAL mode then takes the file's exclusive lock, refused at once while
-        // any other connection has the file open; with it, the log is applied and removed.
-        // Openers wait for the lock file meanwhile (for that lock, where this process cannot
-        // hold the lock file to itself).
-        sqlite3_exec(db_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
-        sqlite3_stmt *st = nullptr;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW) {
-                wal_ = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                           .compare("wal", Qt::CaseInsensitive) == 0;
-                rc = SQLITE_OK;
-            }
-        }
-        // The switch is committed as the statement ends: a header that could not be written
-        // leaves the file on its log.
-        if (const int ended = sqlite3_finalize(st); rc == SQLITE_OK)
-            rc = ended;
-        if (rc != SQLITE_OK)
-            rc = sqlite3_extended_errcode(db_);
-    }
-    noWait_ = false;
-    if (db_ && (ldbFd_ >= 0 || (!wrote_ && !wal_))) {
-        // A log left beside the file is the last one out's to apply, through the lock file, which
-        // says so when it cannot; without a lock file, a log left by a process that died is not
-        // this connection's to apply on its way out.
-        int off = 0;
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off);
-    }
-    closeConnection();
-    if (ldbFd_ >= 0) {
-        if (last && holdsLockFile)
-            ::unlink(QFile::encodeName(ldbPath_).constData());
-        ::close(ldbFd_);
-        ldbFd_ = -1;
-    }
-    const int code = rc & 0xff;
-    if (rc == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        return std::nullopt;
-    // A full disk: the file alone would lack what its log holds.
-    try {
-        raiseSqlite(nullptr, rc, path_);
-    } catch (const runtime::Error &e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
 void Store::endReadSnapshots(const Store *except)
 {
     for (const auto &store : all()) {
@@ -342,14 +222,6 @@ void Store::endReadSnapshots(const Store *except)
             // A read-only transaction ends whatever the commit says.
         }
     }
-}
-
-bool Store::anotherWriterHasTheFileOpen() const
-{
-    if (ldbFd_ < 0)
-        return true; // unknown: the engine's own exclusive lock decides
-    flock probe = writerByte(F_WRLCK);
-    return fcntl(ldbFd_, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
 bool Store::catalogIsTheEngines()
@@ -470,24 +342,6 @@ void Store::lockFileAcquire()
         constexpr int MomentMs = 1000;
         if (WaitsInterrupted() || waited.elapsed() >= std::max(DBEngine().ReadLockWait(), MomentMs))
             raise(3051, path_);
-        QThread::msleep(std::min(1 + attempt, 20));
-    }
-}
-
-bool Store::takeClosingTurn()
-{
-    // Another process's turn lasts a moment, unless that process is stopped inside its close.
-    QElapsedTimer waited;
-    waited.start();
-    // A lock file closed to writing takes only a shared turn: the others' turns wait for it, yet
-    // two such processes closing at once may both leave the log to the next open.
-    const short type = lockFileWritable(ldbFd_) ? F_WRLCK : F_RDLCK;
-    for (int attempt = 0;; ++attempt) {
-        flock closing = closingByte(type);
-        if (fcntl(ldbFd_, F_OFD_SETLK, &closing) == 0)
-            return true;
-        if ((errno != EAGAIN && errno != EACCES) || waited.elapsed() >= DBEngine().LockWait())
-            return false;
         QThread::msleep(std::min(1 + attempt, 20));
     }
 }
@@ -824,48 +678,6 @@ void Store::beginWrite()
     scheduleCommit();
 }
 
-void Store::settleJournal()
-{
-    if (wal_ || readOnly_)
-        return;
-    // WAL lets other processes read while this one writes, and a commit never waits for their
-    // readers; it stays until the last close. Switching needs the file to itself for a moment.
-    const WriteWait asWrite(*this);
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        sqlite3_stmt *st = nullptr;
-        int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(st);
-            const bool wal = rc == SQLITE_ROW &&
-                             QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                                     .compare("wal", Qt::CaseInsensitive) == 0;
-            // The switch is committed as the statement ends: a header that could not be
-            // written leaves the file on its rollback journal.
-            const int ended = sqlite3_finalize(st);
-            if (rc == SQLITE_ROW && ended != SQLITE_OK)
-                rc = ended;
-            else if (rc == SQLITE_ROW)
-                wal_ = wal;
-        }
-        if (rc == SQLITE_ROW)
-            break; // WAL, or a file that cannot have it (it then keeps its rollback journal)
-        const int code = rc & 0xff;
-        if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
-            fail(rc);
-        if (WaitsInterrupted() || waited.elapsed() >= DBEngine().LockWait())
-            raise(3218);
-        QThread::msleep(20);
-    }
-    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    if (wal_ && ldbFd_ >= 0) {
-        // Tells the other processes' last closes that this one writes through the log.
-        flock writer = writerByte(F_RDLCK);
-        fcntl(ldbFd_, F_OFD_SETLK, &writer);
-    }
-}
-
 void Store::afterWrite()
 {
     inWrite_ = false;
@@ -940,116 +752,6 @@ void Store::scheduleCommit()
             }
         }
     });
-}
-
-void Store::savepoint()
-{
-    if (lostTransaction_) {
-        ++savepoints_; // nested in a transaction SQLite ended: it holds nothing either
-        return;
-    }
-    if (savepoints_ == 0) {
-        commitPending();
-        if (!readOnly_) {
-            beginWrite();
-        }
-    }
-    execTxn(QStringLiteral("SAVEPOINT dao_%1").arg(savepoints_ + 1));
-    ++savepoints_;
-}
-
-void Store::loseTransaction(const runtime::Error &error)
-{
-    if (db_ && sqlite3_get_autocommit(db_) == 0)
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!lostTransaction_)
-        lostTransaction_ = error;
-    forgetTransaction();
-    schemaChanged();
-}
-
-void Store::endLostLevel()
-{
-    const runtime::Error error = *lostTransaction_;
-    --savepoints_;
-    if (savepoints_ == 0) {
-        lostTransaction_.reset();
-        try {
-            commitPending(); // a read snapshot taken meanwhile
-        } catch (const runtime::Error &) {
-        }
-    }
-    throw error;
-}
-
-void Store::release()
-{
-    if (savepoints_ == 0)
-        return;
-    if (lostTransaction_)
-        endLostLevel();
-    resetWalks();
-    if (savepoints_ > 1 || atomic_ > 0) {
-        const int rc = runTxn(QStringLiteral("RELEASE dao_%1").arg(savepoints_));
-        if (rc != SQLITE_OK) {
-            loseTransaction(errorOf(rc));
-            endLostLevel();
-        }
-        --savepoints_;
-        return;
-    }
-    // The outermost level commits with its savepoint in place: a commit that a lock keeps from
-    // proceeding leaves the transaction whole, to be committed again or rolled back.
-    const WriteWait asWrite(*this);
-    const int rc = runTxn(QStringLiteral("COMMIT"));
-    if (rc == SQLITE_OK) {
-        savepoints_ = 0;
-        inTxn_ = false;
-        readTxn_ = false;
-        inWrite_ = false;
-        return;
-    }
-    const runtime::Error error = errorOf(rc);
-    if (sqlite3_get_autocommit(db_) == 0 && error.number() == 3218)
-        throw error;
-    // Its writes are lost, which this commit reports: nothing stays pending on the file.
-    loseTransaction(error);
-    endLostLevel();
-}
-
-void Store::rollbackTo()
-{
-    if (savepoints_ == 0)
-        return;
-    if (!lostTransaction_) {
-        resetWalks();
-        int rc = SQLITE_OK;
-        if (savepoints_ == 1 && atomic_ == 0) {
-            // The group holds this transaction only: it ends as a whole, so that nothing is
-            // left to commit.
-            rc = runTxn(QStringLiteral("ROLLBACK"));
-            if (rc == SQLITE_OK || sqlite3_get_autocommit(db_) != 0) {
-                savepoints_ = 0;
-                forgetTransaction();
-                schemaChanged();
-                return;
-            }
-        } else {
-            rc = runTxn(QStringLiteral("ROLLBACK TO dao_%1").arg(savepoints_));
-            if (rc == SQLITE_OK)
-                rc = runTxn(QStringLiteral("RELEASE dao_%1").arg(savepoints_));
-            if (rc == SQLITE_OK) {
-                --savepoints_;
-                schemaChanged();
-                counters_.clear();
-                return;
-            }
-        }
-        // SQLite ended the transaction itself, or cannot go back to the level: the whole
-        // transaction ends.
-        loseTransaction(errorOf(rc));
-    }
-    endLostLevel();
 }
 
 } // namespace dao::detail

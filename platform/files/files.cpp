@@ -481,6 +481,21 @@ void MkDir(const QString &path)
         runtime::Raise(detail::WriteErrorNumber(errno, err::PathFileAccess), path);
 }
 
+void SyncFolder(const QString &path)
+{
+    QString cleaned = path;
+    while (cleaned.size() > 1 && cleaned.endsWith(QLatin1Char('/')))
+        cleaned.chop(1);
+    const QString resolved = ResolveNoCase(cleaned);
+    Descriptor folder(
+        ::open(QFile::encodeName(resolved).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        runtime::Raise(errno == ENOENT ? err::PathNotFound : err::PathFileAccess, path);
+    // A file system that cannot sync a folder has nothing more to say.
+    if (::fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+        runtime::Raise(detail::WriteErrorNumber(errno, err::PathFileAccess), path);
+}
+
 void RmDir(const QString &path)
 {
     const QFileInfo info(ResolveNoCase(path));

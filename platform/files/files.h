@@ -66,6 +66,11 @@ int DeleteFiles(const QString &folder, const QString &pattern);
 /// parent is missing, 61 when the disk is full.
 void MkDir(const QString &path);
 
+/// Puts a folder's entries on the disk (the names made, renamed or removed in it), so that a
+/// power loss keeps them. Raises 76 when it is missing, 61 when the disk is full, 75 on another
+/// failure.
+void SyncFolder(const QString &path);
+
 /// Removes an empty folder. Raises 76 when it is missing, 75 when it is not empty.
 void RmDir(const QString &path);
 

@@ -4,6 +4,7 @@
 // a child of the test, holding what a station would hold at the worst moment.
 
 #include "dao_fixture.h"
+#include "support/lock_watch.h"
 #include "support/other_process.h"
 #include "support/permission_bits.h"
 
@@ -26,6 +27,7 @@ using testing_support::AnotherUser;
 using testing_support::ClosingStation;
 using testing_support::OtherProcess;
 using testing_support::ReceiveByte;
+using testing_support::RefusedLockWatch;
 using testing_support::RunAs;
 using testing_support::SendByte;
 using testing_support::WaitBounded;
@@ -241,28 +243,32 @@ TEST_F(OtherProcessesTest, AReaderLastOutAfterAnotherProcesssWriteMakesTheFileWh
 
 TEST_F(OtherProcessesTest, AReaderWhoseCloseWaitsForItsTurnAppliesTheLogWrittenMeanwhile)
 {
-    // This process starts to close while a process stopped inside its close holds the turn;
-    // meanwhile the other process writes and closes, leaving its log, and once the stopped one
-    // goes on this one is the last out.
-    DBEngine().SetLockWait(10000);
+    // This process starts to close while a process stopped inside its close holds the turn; once
+    // this one waits for its turn, the other process writes and closes, leaving its log, then the
+    // stopped one goes on and this one is the last out.
+    DBEngine().SetLockWait(60000); // the turn comes once the others are done, whatever the load
     OtherProcess writer([this](int, int go) {
         DBEngine().SetLockWait(100);
         if (!ReceiveByte(go))
             _exit(2);
-        usleep(300 * 1000); // the reader inside its close, most likely; the log is its either way
         auto db = open();
         addCodes(*db, "Client", {"C"});
         _exit(errorOf([&] { db->Close(); }) == 0 ? 0 : 1);
     });
-    auto stopped = ClosingStation(path, {2}, {0}, 1500);
+    auto stopped = ClosingStation(path, {2}, {0});
     ASSERT_TRUE(stopped->IsReady());
     auto reader = open(true);
     EXPECT_EQ(reader->OpenRecordset("Client")->RecordCount(), 2);
     DBEngine().Idle(dbFreeLocks);
-    ASSERT_TRUE(writer.Signal());
-    stopped->Go();
+    int written = -1;
+    RefusedLockWatch waitingForItsTurn(LockFilePath(path), 2, [&] {
+        writer.Signal();
+        written = writer.Finish();
+        stopped->Go();
+    });
     reader->Close();
-    EXPECT_EQ(writer.Finish(), 0);
+    EXPECT_TRUE(waitingForItsTurn.Fired());
+    EXPECT_EQ(written, 0);
     EXPECT_EQ(stopped->Finish(), 0);
     EXPECT_TRUE(nothingBeside());
     EXPECT_EQ(count(), 3);

@@ -127,27 +127,34 @@ TEST_F(TransactionTest, ACommitThatFailsEndsTheTransactionAndLeavesNothingPendin
 
 // Only the opens of a file hold its connection beyond a call: the objects a closed database
 // leaves behind (its recordsets, the integrity check's use of the file, an earlier open) do not
-// keep its last close from telling that the file was not left whole.
+// keep its last close from telling that the file was not left whole, nor does the last open's
+// being read-only.
 TEST_F(TransactionTest, ALastCloseSaysItCouldNotLeaveTheFileWholeWhateverObjectsRemain)
 {
     Workspace &ws = DBEngine().Workspaces(0);
-    auto earlier = ws.OpenDatabase(path);
-    auto db = ws.OpenDatabase(path);
-    auto rs = db->OpenRecordset("Client");
-    addCode(*db, "NOUVEAU");
-    db->Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed, into the log
-    EXPECT_TRUE(DatabaseIsWhole(path));
-    EXPECT_EQ(errorOf([&] { earlier->Close(); }), 0) << "not the last: the log stays to the last";
-    int error = 0;
-    {
-        testing_support::FullDisk full(folder.path(), 0);
-        error = errorOf([&] { db->Close(); });
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "the last open reads" : "the last open writes");
+        auto earlier = ws.OpenDatabase(path);
+        auto db = ws.OpenDatabase(path, Variant(), Variant(readOnly));
+        auto rs = db->OpenRecordset("Client");
+        Database &writer = readOnly ? *earlier : *db;
+        addCode(writer, readOnly ? "LECTEUR" : "NOUVEAU");
+        writer.Execute("DELETE FROM Client WHERE Code = 'aucun'"); // committed, into the log
+        EXPECT_TRUE(DatabaseIsWhole(path));
+        EXPECT_EQ(errorOf([&] { earlier->Close(); }), 0)
+            << "not the last: the log stays to the last";
+        int error = 0;
+        {
+            testing_support::FullDisk full(folder.path(), 0);
+            error = errorOf([&] { db->Close(); });
+        }
+        EXPECT_TRUE(error == 3026 || error == 3043) << error;
+        rs.reset();
+        EXPECT_TRUE(QFile::exists(path + "-wal")) << "the log is left for the next open";
+        // The next open applies the log.
+        ws.OpenDatabase(path, Variant(), Variant(true))->Close();
     }
-    EXPECT_TRUE(error == 3026 || error == 3043) << error;
-    rs.reset();
-    // The next open applies the log.
-    ws.OpenDatabase(path, Variant(), Variant(true))->Close();
-    EXPECT_EQ(committed(path).size(), 401);
+    EXPECT_EQ(committed(path).size(), 402);
 }
 
 } // namespace

@@ -61,12 +61,6 @@ void MetDossierEnPlace(const QString &enCours, const QString &nouveau)
     files::Name(SansSeparateurFinal(enCours), SansSeparateurFinal(nouveau));
 }
 
-std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path)
-{
-    return framework::OuvreBase(
-        {runtime::Variant(path), runtime::Variant(false), runtime::Variant(true)});
-}
-
 void MetProgression(framework::RunState &state, qint32 valeur, qint32 total)
 {
     if (state.FrmMenu)

@@ -4,6 +4,7 @@
 
 #include "framework/run_state.h"
 #include "platform/dao/dao.h"
+#include "workbench/source_reading.h"
 
 #include <QString>
 
@@ -30,9 +31,6 @@ QString PrepareDossierEnCours(const QString &nouveau);
 /// Renames the complete hidden folder `enCours` into `nouveau`. Raises 58 when `nouveau` exists,
 /// 61 when the disk is full, 75 when it cannot otherwise.
 void MetDossierEnPlace(const QString &enCours, const QString &nouveau);
-
-/// Opens a company database for reading only, so that the run can never change the source.
-std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path);
 
 /// Moves the progress bar through state.FrmMenu, when the run has one.
 void MetProgression(framework::RunState &state, qint32 valeur, qint32 total);

@@ -6,6 +6,7 @@
 
 #include "platform/files/paths.h"
 #include "support/damaged_page.h"
+#include "support/full_disk.h"
 #include "support/other_process.h"
 #include "support/permission_bits.h"
 #include "workbench/entry_validation.h"
@@ -784,6 +785,42 @@ TEST(ValidationButton, NoRunWritesACraftsmanSourceWhateverAWriterLeftBesideIt)
     leavesTheSourceAsItWas({"Solane V7 into Vantor V9", Edition::SolaneV7, "m", "c",
                             Edition::VantorV9, "BaseQOR", Edition::VantorV9, "TecmoSol.mdb",
                             "Tecmo.mdb", "Grossiste", grossiste});
+}
+
+TEST(ValidationButton, AFullDiskForTheSourcesCopyIsSaidAsSuchNeverAsADamagedSource)
+{
+    MenuScene scene;
+    scene.MakeSource(Edition::FortemanV7);
+    scene.MakeDataFolder(Edition::PlenarV9);
+    const QString database = files::ResolveNoCase(scene.source + QStringLiteral("/Fortem.mdb"));
+    ASSERT_NO_FATAL_FAILURE(leave(Reste::LogMort, database, devis, QString()));
+    const auto source = contentsOf(scene.source);
+    FrmMenu &menu = scene.Open();
+    scene.Choose(menu.Origine(), QStringLiteral("n"));
+    scene.Choose(menu.Destination(), QStringLiteral("a"));
+    scene.Fill();
+    menu.Bouton()(0).SetFocus();
+    ProcessEvents();
+    {
+        // The disk of the program folder, where the run's copies go, and of the temporary
+        // folder has room for a few pages only.
+        const QString temporaire = scene.tmp.path() + QStringLiteral("tmp");
+        QDir().mkpath(temporaire);
+        const testing_support::ScopedEnv tmpdir("TMPDIR", temporaire);
+        const testing_support::FullDisk full(scene.tmp.path(), 8192);
+        scene.box.answer({1});
+        menu.Bouton()(1).click();
+        ProcessEvents();
+        EXPECT_TRUE(full.Filled());
+    }
+    ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+    EXPECT_TRUE(scene.box.texts()[0].startsWith(QStringLiteral("!#Erreur 61\r\nDisque plein : ")))
+        << scene.box.texts()[0].toStdString();
+    EXPECT_TRUE(scene.box.texts()[0].contains(QStringLiteral("Lecture")));
+    EXPECT_EQ(scene.box.shown[0].title, QStringLiteral("Dossier Tecmora FORTEMAN V7.xx"));
+    EXPECT_TRUE(contentsOf(scene.source) == source);
+    EXPECT_FALSE(QDir(scene.programme + QStringLiteral("Lecture")).exists());
+    EXPECT_FALSE(QDir(scene.donnees + QStringLiteral("/NOUV1")).exists());
 }
 
 TEST(ValidationButton, TheWindowPaintsAndDropsTheKeysWhileTheSourceFilesAreChecked)

@@ -58,6 +58,34 @@ protected:
             QFile::setPermissions(path, QFile::ReadOwner);
     }
 
+    /// A transaction that wrote into the file, its journal beside it: as a writer killed before
+    /// its commit leaves them. Made on `scratch`, then copied into place.
+    void leaveAHotJournal(const QString &scratch)
+    {
+        QFile::remove(scratch);
+        QFile::remove(scratch + "-journal");
+        ASSERT_TRUE(QFile::copy(path, scratch));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(scratch).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; DELETE FROM Client;", nullptr, nullptr,
+                     nullptr);
+        for (int i = 0; i < 300; ++i)
+            sqlite3_exec(db,
+                         QStringLiteral("INSERT INTO Client (Code, Libelle) VALUES ('N%1', "
+                                        "printf('%.400c', 'x'))")
+                             .arg(i)
+                             .toUtf8()
+                             .constData(),
+                         nullptr, nullptr, nullptr);
+        const QByteArray committed = bytes(path);
+        ASSERT_GT(QFileInfo(scratch + "-journal").size(), 0);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(scratch, path));
+        ASSERT_TRUE(QFile::copy(scratch + "-journal", path + "-journal"));
+        ASSERT_NE(bytes(path), committed) << "the transaction wrote into the file";
+        sqlite3_close(db);
+    }
+
     int count(const QString &file)
     {
         auto db = DBEngine().Workspaces(0).OpenDatabase(file, Variant(), Variant(true));
@@ -414,30 +442,7 @@ TEST_F(DurabilityTest, ASourceThatCannotBeReadWhereItLiesIsCopiedWithWhatItsComm
              ASSERT_TRUE(ldb.open(QIODevice::WriteOnly));
              ldb.write("poste mort");
          }},
-        {"a dead writer's rollback journal",
-         [&] {
-             // A transaction that wrote into the file, its journal beside it: as a writer killed
-             // before its commit leaves them.
-             QFile::remove(scratch);
-             ASSERT_TRUE(QFile::copy(path, scratch));
-             sqlite3 *db = sqliteOf(scratch);
-             sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; DELETE FROM Client;", nullptr, nullptr,
-                          nullptr);
-             for (int i = 0; i < 300; ++i)
-                 sqlite3_exec(db,
-                              QStringLiteral("INSERT INTO Client (Code, Libelle) VALUES ('N%1', "
-                                             "printf('%.400c', 'x'))")
-                                  .arg(i)
-                                  .toUtf8()
-                                  .constData(),
-                              nullptr, nullptr, nullptr);
-             ASSERT_GT(QFileInfo(scratch + "-journal").size(), 0);
-             QFile::remove(path);
-             ASSERT_TRUE(QFile::copy(scratch, path));
-             ASSERT_TRUE(QFile::copy(scratch + "-journal", path + "-journal"));
-             ASSERT_NE(bytes(path), bytes(scratch + "-journal"));
-             sqlite3_close(db);
-         }},
+        {"a dead writer's rollback journal", [&] { leaveAHotJournal(scratch); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,6 +471,41 @@ TEST_F(DurabilityTest, ASourceThatCannotBeReadWhereItLiesIsCopiedWithWhatItsComm
         sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
+}
+
+TEST_F(DurabilityTest, AFileOpenedAsItIsAndTheSourceOfAnAppendAreOnlyRead)
+{
+    addCodes(*open(), "Client", {"A", "B", "C"});
+    create2()->Close();
+    const QString ldb = LockFilePath(path);
+    const auto append = [&] {
+        auto other = DBEngine().Workspaces(0).OpenDatabase(folder.file("Autre.mdb"));
+        other->Execute(QStringLiteral("INSERT INTO Client SELECT Code FROM Client IN '%1'").arg(path));
+        const int n = other->RecordsAffected();
+        other->Execute("DELETE FROM Client");
+        return n;
+    };
+    {
+        const QByteArray before = bytes(path);
+        auto db = DBEngine().Workspaces(0).OpenDatabaseAsItIs(path);
+        EXPECT_TRUE(DatabaseInUse(ldb)) << "its place in the lock file";
+        EXPECT_EQ(db->OpenRecordset("Client")->RecordCount(), 3);
+        EXPECT_EQ(errorOf([&] { db->Execute("DELETE FROM Client"); }), 3027);
+        db->Close();
+        EXPECT_EQ(append(), 3);
+        EXPECT_EQ(bytes(path), before);
+        EXPECT_FALSE(QFile::exists(ldb));
+    }
+    // A dead writer's journal is neither rolled back by an opening as it is nor by an append.
+    const QString scratch = folder.file("Brouillon.mdb");
+    ASSERT_NO_FATAL_FAILURE(leaveAHotJournal(scratch));
+    const QByteArray before = bytes(path);
+    const QByteArray journal = bytes(path + "-journal");
+    EXPECT_NE(errorOf([&] { DBEngine().Workspaces(0).OpenDatabaseAsItIs(path); }), 0);
+    EXPECT_NE(errorOf([&] { append(); }), 0);
+    EXPECT_EQ(bytes(path), before);
+    EXPECT_EQ(bytes(path + "-journal"), journal);
+    EXPECT_FALSE(QFile::exists(ldb));
 }
 
 TEST_F(DurabilityTest, TheIntegrityCheckFindsAPageThatReadsShorterWithoutAnError)

@@ -116,16 +116,19 @@ private:
         // dies leaves no half-made company folder.
         PrepareDossierEnCours(nouveau_);
         cree_ = true;
-        // A database's copy takes the records a writer that died left in a log beside it.
+        // A database is copied from what the run reads of it: the file itself, or the copy that
+        // holds the records of a log or journal beside it.
         for (const auto &f : fichiers) {
-            files::FileCopy(source_ + f.first, enCours_ + f.second);
-            dao::TakeLeftLog(files::ResolveNoCase(source_ + f.first), enCours_ + f.second);
+            const bool base = f.first.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive);
+            files::FileCopy(base ? BaseLue(state_, files::ResolveNoCase(source_ + f.first))
+                                 : source_ + f.first,
+                            enCours_ + f.second);
             progression.Ajoute(files::FileLen(source_ + f.first));
         }
         if (const auto logo = files::FindFileNoCase(source_, QStringLiteral("LogoSte.bmp")))
             files::FileCopy(*logo, enCours_ + QStringLiteral("Logoste.bmp"));
-        files::FileCopy(source_ + nomBase(), enCours_ + nomBase());
-        dao::TakeLeftLog(files::ResolveNoCase(source_ + nomBase()), enCours_ + nomBase());
+        files::FileCopy(BaseLue(state_, files::ResolveNoCase(source_ + nomBase())),
+                        enCours_ + nomBase());
         progression.Ajoute(tailleBase);
 
         // The source's counts are read on the copy, before it is cleaned: the source company

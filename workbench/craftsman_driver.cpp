@@ -198,9 +198,11 @@ bool poseFichiers(framework::RunState &state, const Gabarit &g, const QString &s
                                          QStringLiteral(" : ") + f.source);
             }
             const qint64 taille = files::FileLen(chemin);
-            files::FileCopy(chemin, g.cible + f.nom);
-            // A database's copy takes the records a writer that died left in a log beside it.
-            dao::TakeLeftLog(chemin, g.cible + f.nom);
+            // A source database is copied from what the run reads of it: the file itself, or
+            // the copy that holds the records of a log or journal beside it.
+            const bool baseSource = f.source.startsWith(source) &&
+                                    f.nom.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive);
+            files::FileCopy(baseSource ? BaseLue(state, chemin) : chemin, g.cible + f.nom);
             if (f.compte)
                 progression.Ajoute(taille);
         }
@@ -294,7 +296,7 @@ void ConvertitDossierSol(framework::RunState &state, DriverHost &host)
             state.BaseCible =
                 framework::OuvreBase({Variant(g.cible + g.base + QStringLiteral(".mdb"))});
             state.BaseSource = OuvreBaseEnLecture(
-                files::ResolveNoCase(source + QStringLiteral("TecmoSol.mdb")));
+                BaseLue(state, files::ResolveNoCase(source + QStringLiteral("TecmoSol.mdb"))));
             host.AideLig(QString());
             if (ConvertitTablesSolane(state, host, *state.BaseSource, *state.BaseCible))
                 issue = state.ConversionInterrompue ? Issue::Interrompue : Issue::Convertie;

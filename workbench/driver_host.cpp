@@ -80,12 +80,6 @@ void MetDossierEnPlace(const QString &enCours, const QString &nouveau)
     }
 }
 
-std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path)
-{
-    return framework::OuvreBase(
-        {runtime::Variant(path), runtime::Variant(false), runtime::Variant(true)});
-}
-
 void MetProgression(framework::RunState &state, qint32 valeur, qint32 total)
 {
     if (state.FrmMenu)

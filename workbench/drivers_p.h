@@ -5,6 +5,7 @@
 #include "framework/run_state.h"
 #include "framework/services.h"
 #include "platform/dao/dao.h"
+#include "workbench/source_reading.h"
 
 #include <QString>
 
@@ -32,9 +33,6 @@ QString PrepareDossierEnCours(const QString &nouveau);
 /// on the disk, so that a power loss after it keeps the company. Raises 58 when `nouveau` exists,
 /// 61 when the disk is full, 75 when it cannot otherwise; a failure leaves `enCours` as it was.
 void MetDossierEnPlace(const QString &enCours, const QString &nouveau);
-
-/// Opens a company database for reading only, so that the run can never change the source.
-std::unique_ptr<dao::Database> OuvreBaseEnLecture(const QString &path);
 
 /// Moves the progress bar through state.FrmMenu, when the run has one.
 void MetProgression(framework::RunState &state, qint32 valeur, qint32 total);

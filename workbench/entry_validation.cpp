@@ -13,6 +13,7 @@
 #include "platform/runtime/errors.h"
 #include "toolkit/data_version.h"
 #include "workbench/main_window.h"
+#include "workbench/source_reading.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -85,30 +87,6 @@ protected:
         }
     }
 };
-
-/// The staging folder of the source databases that the validation reads through a copy.
-QString dossierBasesLues(const framework::RunState &state)
-{
-    return state.RepAppli + QStringLiteral("Lecture/");
-}
-
-/// The file that the validation opens for the source database `chemin`: the file itself, or,
-/// when a writer that died left a log beside it, a copy that holds the log's records, so that
-/// the source, its log and its index are left as they were (an opening applies such a log).
-QString baseLue(const framework::RunState &state, const QString &chemin)
-{
-    if (state.RepAppli.isEmpty() || QFileInfo(chemin + QStringLiteral("-wal")).size() == 0)
-        return chemin;
-    const QString dossier = dossierBasesLues(state);
-    QDir().mkpath(dossier);
-    const QString copie = dossier + QFileInfo(chemin).fileName();
-    for (const QString &suffixe : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(copie + suffixe);
-    files::FileCopy(chemin, copie);
-    QFile::setPermissions(copie, QFile::ReadOwner | QFile::WriteOwner);
-    dao::TakeLeftLog(chemin, copie);
-    return copie;
-}
 
 /// The company database's name without extension by edition code; "" for another code.
 QString baseDuCode(qint16 code)
@@ -223,13 +201,6 @@ bool DossierEnFrancs(dao::Database &db, const QString &libelleOrigine)
     return francs || erreur != 0;
 }
 
-void OublieBasesLues(const framework::RunState &state)
-{
-    QDir dossier(dossierBasesLues(state));
-    if (!state.RepAppli.isEmpty() && dossier.exists())
-        dossier.removeRecursively();
-}
-
 // ---- The window's checks
 
 bool FrmMenu::ControleSaisie(qint16 index)
@@ -267,11 +238,9 @@ bool FrmMenu::ControleSaisie(qint16 index)
         if ((index == 0 || index == -1) && !controleFrancs())
             return false;
         if (index == -1 && state_.FamilleOrigine == 2) {
-            // Read only: the run copies the source and never writes to it.
-            state_.BaseSource = framework::OuvreBase(
-                {Variant(baseLue(state_, files::ResolveNoCase(saisie_(0).Value() +
-                                                              QStringLiteral("/Fortem.mdb")))),
-                 Variant(false), Variant(true)});
+            // Read only, through a connection that cannot write: the run never writes to it.
+            state_.BaseSource = OuvreBaseEnLecture(BaseLue(
+                state_, files::ResolveNoCase(saisie_(0).Value() + QStringLiteral("/Fortem.mdb"))));
         }
         PrepareGrilleEtapes(false);
         return true;
@@ -410,6 +379,7 @@ bool FrmMenu::controleIntegrite()
         QString nom;
         QString chemin;
         QString refus;
+        std::optional<runtime::Error> erreurDisque;
         std::atomic<bool> finie{false};
     };
     std::vector<std::unique_ptr<Verification>> verifications;
@@ -422,6 +392,10 @@ bool FrmMenu::controleIntegrite()
     }
     if (verifications.empty())
         return true;
+    // Each file is checked where it lies or on the run's copy, which the run then reads: copies
+    // that an earlier validation left are not this source's.
+    OublieBasesLues(state_);
+    const framework::RunState &state = state_;
 
     const QString aide = aideLig_->Caption();
     const auto suivi = [&] {
@@ -444,12 +418,16 @@ bool FrmMenu::controleIntegrite()
         forms::Screen().SetMousePointer(forms::vbHourglass);
         for (const auto &v : verifications) {
             Verification *verif = v.get();
-            const auto verifie = [verif, &boucle, &restantes, suivi] {
+            const auto verifie = [verif, &state, &boucle, &restantes, suivi] {
                 try {
-                    if (!dao::DatabaseIsWhole(verif->chemin))
+                    if (!dao::DatabaseIsWhole(BaseLue(state, verif->chemin)))
                         verif->refus = TexteBaseEndommagee(verif->nom);
                 } catch (const runtime::Error &e) {
-                    verif->refus = TexteBaseIllisible(verif->nom, e.description());
+                    // A disk without room for the copy says so; the source is not at fault.
+                    if (framework::EstErreurDisque(e.number()))
+                        verif->erreurDisque = e;
+                    else
+                        verif->refus = TexteBaseIllisible(verif->nom, e.description());
                 } catch (const std::exception &) {
                     verif->refus = TexteBaseIllisible(verif->nom, QString());
                 }
@@ -481,6 +459,12 @@ bool FrmMenu::controleIntegrite()
     }
     AideLig(aide);
     for (const auto &v : verifications) {
+        if (v->erreurDisque) {
+            OublieBasesLues(state_);
+            runtime::Err().Set(*v->erreurDisque);
+            framework::AfficheErreur(QStringLiteral("Dossier ") + libelleOrigine_);
+            return false;
+        }
         if (v->refus.isEmpty())
             continue;
         framework::Message(v->refus, QStringLiteral("Dossier ") + libelleOrigine_);
@@ -506,12 +490,28 @@ bool FrmMenu::controleFrancs()
     // A base the engine cannot open (not a database, damaged) is named under the field's title,
     // so that the user knows why the field keeps the focus.
     std::unique_ptr<dao::Database> db;
+    const QString chemin =
+        files::ResolveNoCase(saisie_(0).Value() + QLatin1Char('/') + base);
+    // A copy made here for this check alone goes with it; the full validation's stays for the
+    // run.
+    const bool copieDeLaValidation =
+        QFileInfo::exists(DossierBasesLues(state_) + QFileInfo(chemin).fileName());
     QString lue;
+    const auto oublieCopie = [&] {
+        if (!copieDeLaValidation && !lue.isEmpty() && lue != chemin)
+            QFile::remove(lue);
+    };
     try {
-        lue = baseLue(state_, files::ResolveNoCase(saisie_(0).Value() + QLatin1Char('/') + base));
-        db = framework::OuvreBase({Variant(lue), Variant(false), Variant(true)});
+        lue = BaseLue(state_, chemin);
+        db = OuvreBaseEnLecture(lue);
     } catch (const runtime::Error &e) {
         runtime::Err().Clear();
+        oublieCopie();
+        if (framework::EstErreurDisque(e.number())) {
+            runtime::Err().Set(e);
+            framework::AfficheErreur(QStringLiteral("Dossier ") + libelleOrigine_);
+            return false;
+        }
         framework::Message(TexteBaseIllisible(base, e.description()),
                            QStringLiteral("Dossier ") + libelleOrigine_);
         framework::DonneFocus(saisie_(0));
@@ -521,7 +521,7 @@ bool FrmMenu::controleFrancs()
         return true;
     const bool francs = DossierEnFrancs(*db, libelleOrigine_);
     framework::FermeBase(db);
-    OublieBasesLues(state_);
+    oublieCopie();
     if (francs)
         framework::Message(TexteDossierEnFrancs);
     return !francs;

@@ -34,10 +34,6 @@ QString TexteBaseIllisible(const QString &fichier, const QString &cause);
 /// The refusal of a database of the source company file that is damaged, named `fichier`.
 QString TexteBaseEndommagee(const QString &fichier);
 
-/// Removes the copies of source databases that the validation read instead of them (a writer
-/// that died left a log beside them); none of them may be open.
-void OublieBasesLues(const framework::RunState &state);
-
 /// True when a file can be made in `dossier`.
 bool DossierModifiable(const QString &dossier);
 

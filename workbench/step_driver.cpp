@@ -127,11 +127,8 @@ bool livre(const QString &stage, const QString &nouveau, const FichierLivre (&fi
     return false;
 }
 
-/// The name under which the source base is read in the staging folder.
-const QString CopieOrigine = QStringLiteral("Origine.mdb");
-
-/// The steps read a copy of the source base, made in the staging folder once the validation's
-/// own opening is closed, so that nothing a run does can reach the source company file.
+/// The steps read the source base through a connection that cannot write it, or through the
+/// run's copy where it cannot be read where it lies.
 void ouvreCopieSource(framework::RunState &state, const ValeursValidees &valeurs)
 {
     QString base = QStringLiteral("Fortem.mdb");
@@ -139,12 +136,8 @@ void ouvreCopieSource(framework::RunState &state, const ValeursValidees &valeurs
         if (e.Code == state.CodeOrigine && !e.Base.isEmpty())
             base = e.Base;
     framework::FermeBase(state.BaseSource);
-    // Only this run reads the copy, and the staging folder is emptied after it.
     const QString source = files::WithSlash(valeurs.DossierOrigine) + base;
-    files::FileCopyScratch(source, state.RepTravailQor + CopieOrigine);
-    // The records a writer that died left in a log beside the source, the source untouched.
-    dao::TakeLeftLog(files::ResolveNoCase(source), state.RepTravailQor + CopieOrigine);
-    state.BaseSource = OuvreBaseEnLecture(state.RepTravailQor + CopieOrigine);
+    state.BaseSource = OuvreBaseEnLecture(BaseLue(state, files::ResolveNoCase(source)));
 }
 
 void metConvertis(framework::RunState &state, qint16 etape, qint32 n)

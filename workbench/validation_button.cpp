@@ -14,6 +14,7 @@
 #include "workbench/entry_validation.h"
 #include "workbench/main_window.h"
 #include "workbench/optional_copies.h"
+#include "workbench/source_reading.h"
 #include "workbench/step_driver.h"
 
 namespace workbench

@@ -405,6 +405,12 @@ public:
     std::unique_ptr<Database> OpenDatabase(const QString &name, const Variant &options = Variant(),
                                            const Variant &readOnly = Variant(),
                                            const Variant &connect = Variant());
+    /// Opens a database that the program must leave as it is, for reading: its connection
+    /// cannot write the file, and it takes its place in the lock file as every opening does but
+    /// applies no log that a writer that died left (the next ordinary opening does). A file that
+    /// such a connection cannot read without writing beside it (ReadsInPlace false) is read
+    /// through CopyForReading. Raises as OpenDatabase does, and 3049 for a dead writer's journal.
+    std::unique_ptr<Database> OpenDatabaseAsItIs(const QString &name);
     /// Creates a new empty database; 3204 when the file exists.
     std::unique_ptr<Database> CreateDatabase(const QString &name);
 
@@ -464,21 +470,32 @@ bool WaitsInterrupted();
 /// True when a lock file (".ldb") is held by a live process.
 bool LockFileInUse(const QString &ldbPath);
 /// True when a live process has the database of a lock file open. Nothing is opened or written:
-/// a log that a writer that died left beside the file is not a use (see TakeLeftLog).
+/// a log that a writer that died left beside the file is not a use (see CopyForReading).
 bool DatabaseInUse(const QString &ldbPath);
 /// SQLite's integrity check of a whole database file (every page counted once, every index
 /// matched against its table) and its size a whole number of pages: true when the file is whole.
 /// A damaged page can read as a shorter one without any error, so that only this check tells
-/// that records are missing. A file with a log beside it (or in WAL mode) is checked on a scratch
-/// copy that holds its log's committed records. Nothing beside the file nor in it is written,
-/// its log and index neither. Raises as OpenDatabase does when the file cannot be read (3024,
-/// 3343, 3051, 3218). Safe on any thread: it uses none of the engine's objects.
+/// that records are missing. A file that cannot be read where it lies (ReadsInPlace) is checked
+/// on a scratch copy made by CopyForReading. Nothing beside the file nor in it is written, its
+/// log, journal and index neither. Raises as OpenDatabase does when the file cannot be read
+/// (3024, 3343, 3051, 3218), 3026 when the scratch copy finds no room. Safe on any thread: it
+/// uses none of the engine's objects.
 bool DatabaseIsWhole(const QString &path);
-/// Gives `copy`, a byte copy of the database file `database` just made, the records that the
-/// log beside `database` holds (a writer that died committed them there): the log is copied
-/// beside `copy` and applied into it. Nothing when `database` has no log. `database`, its log
-/// and its index are left as they were. Raises 3043 (3026 on a full disk) when it cannot.
-void TakeLeftLog(const QString &database, const QString &copy);
+/// True when a connection opened for reading reads the database file `path` where it lies and
+/// writes nothing beside it: the file is in rollback-journal mode, with no log beside it (a
+/// "-wal", whatever its size, which SQLite would take up with an index of its own) and no
+/// journal that is not empty (a dead writer's, which SQLite would roll back into the file). A
+/// file that is not a database reads in place: its opening says what it is.
+bool ReadsInPlace(const QString &path);
+/// Makes `copy` a database of its own holding what `database` holds: the file copied with its
+/// log and its journal, then made whole where it lies (the log's committed records applied, a
+/// dead writer's unfinished transaction rolled back), in rollback-journal mode with nothing
+/// beside it. The file and what is beside it are copied as one: a log or journal that changed,
+/// came or went while they were copied, or a file whose header changed meanwhile (another
+/// process applied the log), and the copy is made again, within the read wait (then 3218).
+/// `database` and everything beside it are only read. Raises 3024 for a missing file, 3026 when
+/// the copy's disk is full (naming the copy), 3043 on another failure.
+void CopyForReading(const QString &database, const QString &copy);
 /// The lock file's path for a database path ("Fortem.mdb" -> "Fortem.ldb").
 QString LockFilePath(const QString &databasePath);
 

@@ -161,7 +161,9 @@ private:
 /// Execute, Idle, an explicit commit, or after the commit interval.
 class Store : public std::enable_shared_from_this<Store> {
 public:
-    static std::shared_ptr<Store> open(const QString &path, bool readOnly);
+    /// `asItIs`: a connection that cannot write, and no dead writer's log applied at the opening
+    /// (Workspace::OpenDatabaseAsItIs).
+    static std::shared_ptr<Store> open(const QString &path, bool readOnly, bool asItIs = false);
     /// Every open file of the process.
     static std::vector<std::shared_ptr<Store>> all();
     ~Store();
@@ -316,6 +318,7 @@ private:
     QString key_;
     sqlite3 *db_ = nullptr;
     bool readOnly_ = false;
+    bool asItIs_ = false;
     void beginRead();
     bool inTxn_ = false;
     bool readTxn_ = false; // the open transaction has only read so far

@@ -83,6 +83,16 @@ std::unique_ptr<Database> Workspace::OpenDatabase(const QString &name, const Var
     return std::make_unique<Database>(state);
 }
 
+std::unique_ptr<Database> Workspace::OpenDatabaseAsItIs(const QString &name)
+{
+    auto state = std::make_shared<detail::DatabaseState>();
+    state->store = detail::Store::open(name, true, true);
+    state->name = QFileInfo(name).absoluteFilePath();
+    state->readOnly = true;
+    state->store->noteOpenDatabase(1, false);
+    return std::make_unique<Database>(state);
+}
+
 std::unique_ptr<Database> Workspace::CreateDatabase(const QString &name)
 {
     if (QFileInfo::exists(name))
@@ -570,8 +580,13 @@ class Attachment {
 public:
     Attachment(detail::Store &store, const QString &path) : store_(store)
     {
+        // The source of an append is only read: attached for reading, nothing can write it.
+        QString uri = QFileInfo(path).absoluteFilePath();
+        uri.replace(QLatin1Char('%'), QStringLiteral("%25"))
+            .replace(QLatin1Char('?'), QStringLiteral("%3f"))
+            .replace(QLatin1Char('#'), QStringLiteral("%23"));
         Stmt st = store.prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + ExternalSchema, false);
-        st.bindText(1, path);
+        st.bindText(1, QStringLiteral("file:") + uri + QStringLiteral("?mode=ro"));
         st.step();
     }
     ~Attachment()

@@ -33,7 +33,8 @@ void Store::settleJournal()
     waited.start();
     for (;;) {
         sqlite3_stmt *st = nullptr;
-        int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+        // This file's mode only: a file attached for a statement is not this store's to switch.
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA main.journal_mode=WAL", -1, &st, nullptr);
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(st);
             const bool wal = rc == SQLITE_ROW &&

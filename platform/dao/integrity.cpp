@@ -96,19 +96,17 @@ bool DatabaseIsWhole(const QString &path)
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || fi.size() % pageSize != 0)
         return false;
 
-    // A file in rollback mode is read where it lies, which writes nothing. Another one is read
-    // through a copy: reading a log where it lies writes the index beside it, and a log that a
-    // writer that died left would be applied into the file.
-    const QString log = fi.absoluteFilePath() + QStringLiteral("-wal");
-    const bool rollback = header.at(18) == 1 && header.at(19) == 1;
-    if (rollback && QFileInfo(log).size() == 0)
+    // A file in rollback mode with nothing beside it is read where it lies, which writes
+    // nothing. Another one is read through a copy: reading a log where it lies writes the index
+    // beside it, and a log or a journal that a writer that died left would be applied into the
+    // file.
+    if (ReadsInPlace(fi.absoluteFilePath()))
         return integrityCheck(QFile::encodeName(fi.absoluteFilePath()), path);
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("copie.db"));
-    if (!scratch.isValid() || !QFile::copy(fi.absoluteFilePath(), copy))
+    if (!scratch.isValid())
         detail::raise(3043, path);
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    TakeLeftLog(fi.absoluteFilePath(), copy);
+    CopyForReading(fi.absoluteFilePath(), copy);
     return integrityCheck(QFile::encodeName(copy), path);
 }
 

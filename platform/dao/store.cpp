@@ -118,7 +118,7 @@ void raise(int number, const QString &detail)
 // ---------------------------------------------------------------------------------------------
 // Store
 
-std::shared_ptr<Store> Store::open(const QString &path, bool readOnly)
+std::shared_ptr<Store> Store::open(const QString &path, bool readOnly, bool asItIs)
 {
     // Before SQLite's first use: nothing reads its memory statistics, whose upkeep takes a
     // lock shared by every connection at each allocation.
@@ -153,15 +153,20 @@ std::shared_ptr<Store> Store::open(const QString &path, bool readOnly)
 
     std::shared_ptr<Store> s(new Store());
     s->path_ = canonical;
-    s->readOnly_ = !writable;
+    // A file to leave as it is gets a connection that cannot write it: nothing run on it writes
+    // into the file, and a dead writer's journal is refused rather than rolled back.
+    s->readOnly_ = !writable || asItIs;
+    s->asItIs_ = asItIs;
     // Before the connection: a log left by a writer that died is applied while no other
     // process has the file, so that the file alone holds every committed record.
     s->lockFileAcquire();
     // The engine's objects, this store with them, are used by one thread at a time: SQLite's
     // lock around every call would only cost (a lock and an unlock for every value read or
     // bound).
-    const int flags =
-        (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    // URIs let a statement attach another file for reading only; the file's own path is
+    // absolute, never taken for one.
+    const int flags = (s->readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     int rc = sqlite3_open_v2(native.constData(), &s->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         s->closeConnection();
@@ -294,7 +299,7 @@ void Store::lockFileAcquire()
             if (error != EACCES && error != EROFS && error != EPERM)
                 raise(3051, path_);
             // A read-only folder holds no lock file; a log there can only be read through.
-            if (!LockFileInUse(ldbPath_))
+            if (!asItIs_ && !LockFileInUse(ldbPath_))
                 applyLeftLog(path_);
             return;
         }
@@ -307,7 +312,8 @@ void Store::lockFileAcquire()
             return; // a file system without such locks: nobody can be told apart
         }
         if (alone) {
-            applyLeftLog(path_);
+            if (!asItIs_)
+                applyLeftLog(path_);
             // Nobody holds it: a stale file of a process that died, or a new one. Start afresh.
             if (ftruncate(fd, 0) == 0) {
                 QByteArray line = QSysInfo::machineHostName().toUtf8().left(32);
@@ -330,7 +336,7 @@ void Store::lockFileAcquire()
                 // A lock file closed to writing cannot be held alone: with no other process's
                 // place in it, SQLite's own exclusive lock keeps the others out of the file while
                 // a dead writer's log is applied.
-                if (placeOnly && noOtherPlace(fd))
+                if (placeOnly && !asItIs_ && noOtherPlace(fd))
                     applyLeftLog(path_);
                 return;
             }

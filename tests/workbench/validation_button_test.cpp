@@ -6,6 +6,7 @@
 
 #include "platform/files/paths.h"
 #include "support/damaged_page.h"
+#include "support/full_disk.h"
 #include "support/other_process.h"
 #include "support/permission_bits.h"
 #include "workbench/entry_validation.h"
@@ -585,6 +586,245 @@ TEST(ValidationButton, ASourceWithADeadWritersLogIsConvertedWithItsRecordsAndLef
         EXPECT_EQ(db->OpenRecordset(QStringLiteral("Devis"))->RecordCount(), quotes);
         db->Close();
     }
+}
+
+/// What a writer left beside a source database.
+enum class Reste {
+    LogMort,       // a log whose writer was killed, with its index and lock file
+    LogVide,       // WAL mode, an empty log and a stale lock file of a process that is gone
+    JournalChaud,  // the rollback journal of a writer killed inside its transaction
+};
+
+/// The rows of `table` of `database`, read on a copy made with its log and journal.
+int rowsOn(const QString &database, const QString &table, const QString &scratch)
+{
+    QDir().mkpath(scratch);
+    const QString copy = scratch + QStringLiteral("/Lu.mdb");
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        QFile::remove(copy + suffix);
+        if (QFile::exists(database + suffix))
+            QFile::copy(database + suffix, copy + suffix);
+        QFile::setPermissions(copy + suffix, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    auto db = dao::DBEngine().Workspaces(0).OpenDatabase(copy);
+    const int n = db->OpenRecordset(table)->RecordCount();
+    db->Close();
+    QFile::remove(copy);
+    return n;
+}
+
+/// Leaves `reste` beside `database`; `insert(i)` adds record i of the writer's transaction.
+void leave(Reste reste, const QString &database, const std::function<QString(int)> &insert,
+           const QString &scratch)
+{
+    switch (reste) {
+    case Reste::LogMort: {
+        const pid_t child = fork();
+        if (child == 0) {
+            try {
+                auto db = dao::DBEngine().Workspaces(0).OpenDatabase(database);
+                for (int i = 1; i <= 5; ++i)
+                    db->Execute(insert(i));
+                dao::DBEngine().Idle(dao::dbFreeLocks);
+                kill(getpid(), SIGKILL);
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        ASSERT_EQ(testing_support::WaitBounded(child, 30000), 100 + SIGKILL);
+        ASSERT_GT(QFileInfo(database + QStringLiteral("-wal")).size(), 0);
+        break;
+    }
+    case Reste::LogVide: {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(database).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        testing_support::WriteFile(database + QStringLiteral("-wal"), QByteArray());
+        testing_support::WriteFile(dao::LockFilePath(database), QByteArray("POSTE-MORT"));
+        break;
+    }
+    case Reste::JournalChaud: {
+        // The writer's transaction wrote into the file, its journal beside it.
+        QDir().mkpath(scratch);
+        const QString copy = scratch + QStringLiteral("/Ecrit.mdb");
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(database, copy));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 1; i <= 400; ++i)
+            ASSERT_EQ(sqlite3_exec(db, insert(i).toUtf8().constData(), nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        QFile committed(database);
+        ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
+        QFile written(copy);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        ASSERT_NE(written.readAll(), committed.readAll());
+        committed.close();
+        written.close();
+        ASSERT_TRUE(QFile::remove(database));
+        ASSERT_TRUE(QFile::copy(copy, database));
+        ASSERT_TRUE(QFile::copy(copy + QStringLiteral("-journal"),
+                                database + QStringLiteral("-journal")));
+        sqlite3_close(db);
+        break;
+    }
+    }
+}
+
+/// One path of a source family into a destination.
+struct Chemin {
+    const char *name;
+    Edition source;
+    const char *origin;
+    const char *destination;
+    Edition installed;
+    const char *templateFolder; // the template the run lays or stages
+    Edition templateEdition;
+    const char *base;
+    const char *delivered;
+    const char *table;
+    std::function<QString(int)> insert;
+};
+
+QString devis(int i)
+{
+    return QStringLiteral("INSERT INTO Devis (Code, CodeClient, Nom, Sujet) VALUES "
+                          "('D9%1', 'C001', 'Dupont', 'Devis %1')")
+        .arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QString grossiste(int i)
+{
+    return QStringLiteral("INSERT INTO Grossiste (Code, Nom, Remise) VALUES ('G9%1', "
+                          "'Grossiste %1', 5)")
+        .arg(i, 4, 10, QLatin1Char('0'));
+}
+
+/// Each kind of leftover beside the source's database, answered Non then Oui through the window:
+/// the source folder stays byte for byte as it was, and the destination holds the committed
+/// records.
+void leavesTheSourceAsItWas(const Chemin &c)
+{
+    const std::pair<Reste, const char *> restes[] = {
+        {Reste::LogMort, "a dead writer's log"},
+        {Reste::LogVide, "an empty log and a stale lock file"},
+        {Reste::JournalChaud, "a dead writer's rollback journal"},
+    };
+    for (const auto &[reste, what] : restes) {
+        SCOPED_TRACE(std::string(c.name) + ", " + what);
+        MenuScene scene;
+        editions::BuildTemplate(scene.programme + QString::fromUtf8(c.templateFolder),
+                                c.templateEdition);
+        scene.MakeSource(c.source);
+        scene.MakeDataFolder(c.installed);
+        const QString scratch = scene.tmp.path() + QStringLiteral("brouillon");
+        const QString database =
+            files::ResolveNoCase(scene.source + QLatin1Char('/') + QString::fromUtf8(c.base));
+        const QString table = QString::fromUtf8(c.table);
+        const int before = rowsOn(database, table, scratch);
+        ASSERT_NO_FATAL_FAILURE(leave(reste, database, c.insert, scratch));
+        const int committed = rowsOn(database, table, scratch);
+        ASSERT_EQ(committed, before + (reste == Reste::LogMort ? 5 : 0));
+        const QStringList entries = entriesOf(scene.source);
+        const auto source = contentsOf(scene.source);
+
+        FrmMenu &menu = scene.Open();
+        scene.Choose(menu.Origine(), QString::fromUtf8(c.origin));
+        scene.Choose(menu.Destination(), QString::fromUtf8(c.destination));
+        // The source field validated on its own first, as when the user leaves it.
+        scene.Fill();
+        menu.Saisie()(0).SetValue(QString());
+        scene.Type(0, scene.source);
+        for (const int answer : {2, 1}) {
+            SCOPED_TRACE(answer == 1 ? "Oui" : "Non");
+            scene.box.shown.clear();
+            scene.box.answer({answer});
+            menu.Bouton()(1).click();
+            ProcessEvents();
+            EXPECT_EQ(entriesOf(scene.source), entries);
+            EXPECT_TRUE(contentsOf(scene.source) == source);
+            EXPECT_FALSE(QDir(scene.programme + QStringLiteral("Lecture")).exists());
+            if (answer != 1) {
+                EXPECT_EQ(scene.box.texts(), QStringList{Question});
+                continue;
+            }
+            ASSERT_EQ(count(scene.box.texts(), Termine), 1)
+                << scene.box.texts().join("|").toStdString();
+            const QString delivered =
+                scene.donnees + QStringLiteral("/NOUV1/") + QString::fromUtf8(c.delivered);
+            auto db = dao::DBEngine().Workspaces(0).OpenDatabase(delivered, {}, true);
+            EXPECT_GE(db->OpenRecordset(table)->RecordCount(), committed);
+            db->Close();
+        }
+    }
+}
+
+TEST(ValidationButton, NoRunWritesAContractorSourceWhateverAWriterLeftBesideIt)
+{
+    leavesTheSourceAsItWas({"Forteman V7 into Vantor V9 step by step", Edition::FortemanV7, "n",
+                            "b", Edition::VantorV9, "BaseQOR", Edition::VantorV9, "Fortem.mdb",
+                            "Tecmo.mdb", "Devis", devis});
+    leavesTheSourceAsItWas({"Forteman V7 into Plenar V9", Edition::FortemanV7, "n", "a",
+                            Edition::PlenarV9, "BaseQOR", Edition::VantorV9, "Fortem.mdb",
+                            "Fortem.mdb", "Devis", devis});
+}
+
+TEST(ValidationButton, NoRunWritesASmallBusinessSourceWhateverAWriterLeftBesideIt)
+{
+    leavesTheSourceAsItWas({"Qor V7 into Vantor V9", Edition::QorV7, "o", "a", Edition::VantorV9,
+                            "BaseQOR", Edition::VantorV9, "Tecmo.mdb", "Tecmo.mdb", "Grossiste",
+                            grossiste});
+}
+
+TEST(ValidationButton, NoRunWritesACraftsmanSourceWhateverAWriterLeftBesideIt)
+{
+    leavesTheSourceAsItWas({"Solane V7 into Edition Solane V9", Edition::SolaneV7, "m", "a",
+                            Edition::EditionSolaneV9, "BaseSol", Edition::EditionSolaneV9,
+                            "TecmoSol.mdb", "TecmoSol.mdb", "Grossiste", grossiste});
+    leavesTheSourceAsItWas({"Solane V7 into Plenar V9", Edition::SolaneV7, "m", "b",
+                            Edition::PlenarV9, "BaseFortem", Edition::PlenarV9, "TecmoSol.mdb",
+                            "Fortem.mdb", "Grossiste", grossiste});
+    leavesTheSourceAsItWas({"Solane V7 into Vantor V9", Edition::SolaneV7, "m", "c",
+                            Edition::VantorV9, "BaseQOR", Edition::VantorV9, "TecmoSol.mdb",
+                            "Tecmo.mdb", "Grossiste", grossiste});
+}
+
+TEST(ValidationButton, AFullDiskForTheSourcesCopyIsSaidAsSuchNeverAsADamagedSource)
+{
+    MenuScene scene;
+    scene.MakeSource(Edition::FortemanV7);
+    scene.MakeDataFolder(Edition::PlenarV9);
+    const QString database = files::ResolveNoCase(scene.source + QStringLiteral("/Fortem.mdb"));
+    ASSERT_NO_FATAL_FAILURE(leave(Reste::LogMort, database, devis, QString()));
+    const auto source = contentsOf(scene.source);
+    FrmMenu &menu = scene.Open();
+    scene.Choose(menu.Origine(), QStringLiteral("n"));
+    scene.Choose(menu.Destination(), QStringLiteral("a"));
+    scene.Fill();
+    menu.Bouton()(0).SetFocus();
+    ProcessEvents();
+    {
+        // The disk of the program folder, where the run's copies go, and of the temporary
+        // folder has room for a few pages only.
+        const QString temporaire = scene.tmp.path() + QStringLiteral("tmp");
+        QDir().mkpath(temporaire);
+        const testing_support::ScopedEnv tmpdir("TMPDIR", temporaire);
+        const testing_support::FullDisk full(scene.tmp.path(), 8192);
+        scene.box.answer({1});
+        menu.Bouton()(1).click();
+        ProcessEvents();
+        EXPECT_TRUE(full.Filled());
+    }
+    ASSERT_EQ(scene.box.shown.size(), 1u) << scene.box.texts().join("|").toStdString();
+    EXPECT_TRUE(scene.box.texts()[0].startsWith(QStringLiteral("!#Erreur 61\r\nDisque plein : ")))
+        << scene.box.texts()[0].toStdString();
+    EXPECT_TRUE(scene.box.texts()[0].contains(QStringLiteral("Lecture")));
+    EXPECT_EQ(scene.box.shown[0].title, QStringLiteral("Dossier Tecmora FORTEMAN V7.xx"));
+    EXPECT_TRUE(contentsOf(scene.source) == source);
+    EXPECT_FALSE(QDir(scene.programme + QStringLiteral("Lecture")).exists());
+    EXPECT_FALSE(QDir(scene.donnees + QStringLiteral("/NOUV1")).exists());
 }
 
 TEST(ValidationButton, TheWindowPaintsAndDropsTheKeysWhileTheSourceFilesAreChecked)

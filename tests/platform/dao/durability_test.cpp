@@ -3,10 +3,13 @@
 
 #include "dao_fixture.h"
 #include "support/damaged_page.h"
+#include "support/file_opening.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <sqlite3.h>
 
 #include <csignal>
 #include <cstring>
@@ -53,6 +56,34 @@ protected:
         ASSERT_TRUE(QFile::exists(path + "-wal"));
         if (readOnlyFile)
             QFile::setPermissions(path, QFile::ReadOwner);
+    }
+
+    /// A transaction that wrote into the file, its journal beside it: as a writer killed before
+    /// its commit leaves them. Made on `scratch`, then copied into place.
+    void leaveAHotJournal(const QString &scratch)
+    {
+        QFile::remove(scratch);
+        QFile::remove(scratch + "-journal");
+        ASSERT_TRUE(QFile::copy(path, scratch));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(scratch).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; DELETE FROM Client;", nullptr, nullptr,
+                     nullptr);
+        for (int i = 0; i < 300; ++i)
+            sqlite3_exec(db,
+                         QStringLiteral("INSERT INTO Client (Code, Libelle) VALUES ('N%1', "
+                                        "printf('%.400c', 'x'))")
+                             .arg(i)
+                             .toUtf8()
+                             .constData(),
+                         nullptr, nullptr, nullptr);
+        const QByteArray committed = bytes(path);
+        ASSERT_GT(QFileInfo(scratch + "-journal").size(), 0);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(scratch, path));
+        ASSERT_TRUE(QFile::copy(scratch + "-journal", path + "-journal"));
+        ASSERT_NE(bytes(path), committed) << "the transaction wrote into the file";
+        sqlite3_close(db);
     }
 
     int count(const QString &file)
@@ -329,24 +360,152 @@ TEST_F(DurabilityTest, ALogLeftByADeadWriterIsNoUseAndACopyTakesItsRecordsLeavin
             before[f] = bytes(f);
 
         EXPECT_FALSE(DatabaseInUse(ldb));
+        EXPECT_FALSE(ReadsInPlace(path));
         EXPECT_TRUE(DatabaseIsWhole(path));
         const QString copy = folder.file("Copie.mdb");
-        QFile::remove(copy);
-        ASSERT_TRUE(QFile::copy(path, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        TakeLeftLog(path, copy);
+        CopyForReading(path, copy);
         for (const auto &[f, content] : before)
             EXPECT_EQ(bytes(f), content) << f.toStdString();
         EXPECT_FALSE(QFile::exists(copy + "-wal"));
+        EXPECT_TRUE(ReadsInPlace(copy));
         EXPECT_EQ(count(copy), 3);
-        // A copy of a file without a log is left alone.
-        TakeLeftLog(copy, path + "-absent");
-        EXPECT_FALSE(QFile::exists(path + "-absent-wal"));
+        EXPECT_EQ(errorOf([&] { CopyForReading(path + "-absent", copy); }), 3024);
         EXPECT_EQ(count(path), 3); // the next open of the file itself applies it, where it can
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_FALSE(DatabaseInUse(LockFilePath(path)));
     EXPECT_FALSE(DatabaseInUse(folder.file("Absent.ldb")));
+}
+
+TEST_F(DurabilityTest, ACopyTakesTheFileAndItsLogAsOneWhateverAnotherProcessDoesBetween)
+{
+    struct Case {
+        const char *name;
+        bool newLog; // the process that applies the log writes and dies in turn
+    };
+    for (const Case &c : {Case{"the log applied", false}, Case{"the log applied, another left", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(leaveADeadWritersLog(false));
+        // Between the file's copy and its log's, another process opens the file, which applies
+        // the log and removes it.
+        const QString copy = folder.file("Copie.mdb");
+        bool applied = false;
+        testing_support::FileOpening between(path + "-wal", copy, [&] {
+            applied = inChild([&] {
+                auto db = DBEngine().Workspaces(0).OpenDatabase(path);
+                if (c.newLog) {
+                    createTable(*db, "Fournisseur", {{"Code", dbText, 8, true}}, {});
+                    DBEngine().Idle(dbFreeLocks);
+                    kill(getpid(), SIGKILL);
+                }
+                db->Close();
+                return 0;
+            }) == (c.newLog ? -SIGKILL : 0);
+        });
+        CopyForReading(path, copy);
+        EXPECT_TRUE(between.Ran());
+        EXPECT_TRUE(applied);
+        EXPECT_TRUE(DatabaseIsWhole(copy));
+        EXPECT_EQ(count(copy), 3);
+        auto db = DBEngine().Workspaces(0).OpenDatabase(copy, Variant(), Variant(true));
+        EXPECT_EQ(db->TableDefs().Contains("Fournisseur"), c.newLog);
+        db->Close();
+        QFile::remove(path + "-wal");
+        QFile::remove(path + "-shm");
+    }
+}
+
+TEST_F(DurabilityTest, ASourceThatCannotBeReadWhereItLiesIsCopiedWithWhatItsCommittedRecordsAre)
+{
+    addCodes(*open(), "Client", {"A", "B", "C"});
+    EXPECT_TRUE(ReadsInPlace(path));
+    const QString scratch = folder.file("Brouillon.mdb");
+    const auto sqliteOf = [](const QString &file) {
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        return db;
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"a file in WAL mode, its log empty and a stale lock file",
+         [&] {
+             sqlite3 *db = sqliteOf(path);
+             sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+             QFile log(path + "-wal");
+             ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+             log.close();
+             QFile ldb(LockFilePath(path));
+             ASSERT_TRUE(ldb.open(QIODevice::WriteOnly));
+             ldb.write("poste mort");
+         }},
+        {"a dead writer's rollback journal", [&] { leaveAHotJournal(scratch); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.leave());
+        const QStringList entries = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+        std::map<QString, QByteArray> before;
+        for (const QString &f : entries)
+            before[f] = bytes(folder.file(f));
+        EXPECT_FALSE(ReadsInPlace(path));
+        EXPECT_TRUE(DatabaseIsWhole(path));
+        const QString copy = folder.file("Copie.mdb");
+        CopyForReading(path, copy);
+        for (const auto &[f, content] : before)
+            EXPECT_EQ(bytes(folder.file(f)), content) << f.toStdString();
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFile::exists(copy + suffix)) << suffix;
+        EXPECT_TRUE(ReadsInPlace(copy));
+        EXPECT_EQ(count(copy), 3);
+        QFile::remove(copy);
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            QFile::remove(path + suffix);
+        QFile::remove(LockFilePath(path));
+        QFile::remove(scratch);
+        QFile::remove(scratch + "-journal");
+        sqlite3 *db = sqliteOf(path);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+}
+
+TEST_F(DurabilityTest, AFileOpenedAsItIsAndTheSourceOfAnAppendAreOnlyRead)
+{
+    addCodes(*open(), "Client", {"A", "B", "C"});
+    create2()->Close();
+    const QString ldb = LockFilePath(path);
+    const auto append = [&] {
+        auto other = DBEngine().Workspaces(0).OpenDatabase(folder.file("Autre.mdb"));
+        other->Execute(QStringLiteral("INSERT INTO Client SELECT Code FROM Client IN '%1'").arg(path));
+        const int n = other->RecordsAffected();
+        other->Execute("DELETE FROM Client");
+        return n;
+    };
+    {
+        const QByteArray before = bytes(path);
+        auto db = DBEngine().Workspaces(0).OpenDatabaseAsItIs(path);
+        EXPECT_TRUE(DatabaseInUse(ldb)) << "its place in the lock file";
+        EXPECT_EQ(db->OpenRecordset("Client")->RecordCount(), 3);
+        EXPECT_EQ(errorOf([&] { db->Execute("DELETE FROM Client"); }), 3027);
+        db->Close();
+        EXPECT_EQ(append(), 3);
+        EXPECT_EQ(bytes(path), before);
+        EXPECT_FALSE(QFile::exists(ldb));
+    }
+    // A dead writer's journal is neither rolled back by an opening as it is nor by an append.
+    const QString scratch = folder.file("Brouillon.mdb");
+    ASSERT_NO_FATAL_FAILURE(leaveAHotJournal(scratch));
+    const QByteArray before = bytes(path);
+    const QByteArray journal = bytes(path + "-journal");
+    EXPECT_NE(errorOf([&] { DBEngine().Workspaces(0).OpenDatabaseAsItIs(path); }), 0);
+    EXPECT_NE(errorOf([&] { append(); }), 0);
+    EXPECT_EQ(bytes(path), before);
+    EXPECT_EQ(bytes(path + "-journal"), journal);
+    EXPECT_FALSE(QFile::exists(ldb));
 }
 
 TEST_F(DurabilityTest, TheIntegrityCheckFindsAPageThatReadsShorterWithoutAnError)

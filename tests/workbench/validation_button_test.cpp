@@ -590,9 +590,9 @@ TEST(ValidationButton, ASourceWithADeadWritersLogIsConvertedWithItsRecordsAndLef
 
 /// What a writer left beside a source database.
 enum class Reste {
-    LogMort,       // a log whose writer was killed, with its index and lock file
-    LogVide,       // WAL mode, an empty log and a stale lock file of a process that is gone
-    JournalChaud,  // the rollback journal of a writer killed inside its transaction
+    LogMort,      // a log whose writer was killed, with its index and lock file
+    LogVide,      // WAL mode, an empty log and a stale lock file of a process that is gone
+    JournalChaud, // the rollback journal of a writer killed inside its transaction
 };
 
 /// The rows of `table` of `database`, read on a copy made with its log and journal.
@@ -665,8 +665,8 @@ void leave(Reste reste, const QString &database, const std::function<QString(int
         written.close();
         ASSERT_TRUE(QFile::remove(database));
         ASSERT_TRUE(QFile::copy(copy, database));
-        ASSERT_TRUE(QFile::copy(copy + QStringLiteral("-journal"),
-                                database + QStringLiteral("-journal")));
+        ASSERT_TRUE(
+            QFile::copy(copy + QStringLiteral("-journal"), database + QStringLiteral("-journal")));
         sqlite3_close(db);
         break;
     }
@@ -827,6 +827,36 @@ TEST(ValidationButton, AFullDiskForTheSourcesCopyIsSaidAsSuchNeverAsADamagedSour
     EXPECT_FALSE(QDir(scene.donnees + QStringLiteral("/NOUV1")).exists());
 }
 
+/// Holds the source's Date.Mdb, the last file checked, as another process's exclusive
+/// transaction would, so that its check waits until release(); the engine's read wait is long
+/// enough for the test's turn.
+class LastFileHeld
+{
+public:
+    explicit LastFileHeld(const QString &source) : readLockWait_(dao::DBEngine().ReadLockWait())
+    {
+        dao::DBEngine().SetReadLockWait(30000);
+        const QByteArray path = QFile::encodeName(files::ResolveNoCase(source + "/Date.Mdb"));
+        holding_ = sqlite3_open(path.constData(), &holder_) == SQLITE_OK &&
+                   sqlite3_exec(holder_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~LastFileHeld()
+    {
+        sqlite3_close(holder_);
+        dao::DBEngine().SetReadLockWait(readLockWait_);
+    }
+    LastFileHeld(const LastFileHeld &) = delete;
+    LastFileHeld &operator=(const LastFileHeld &) = delete;
+
+    bool holding() const { return holding_; }
+    void release() { sqlite3_exec(holder_, "COMMIT", nullptr, nullptr, nullptr); }
+
+private:
+    int readLockWait_;
+    sqlite3 *holder_ = nullptr;
+    bool holding_ = false;
+};
+
 TEST(ValidationButton, TheWindowPaintsAndDropsTheKeysWhileTheSourceFilesAreChecked)
 {
     MenuScene scene;
@@ -835,14 +865,8 @@ TEST(ValidationButton, TheWindowPaintsAndDropsTheKeysWhileTheSourceFilesAreCheck
     menu.Bouton()(0).SetFocus();
     ProcessEvents();
     // Another process's lock on the last file checked holds its check until the test lets go.
-    const int readLockWait = dao::DBEngine().ReadLockWait();
-    dao::DBEngine().SetReadLockWait(30000);
-    sqlite3 *holder = nullptr;
-    ASSERT_EQ(sqlite3_open(
-                  QFile::encodeName(files::ResolveNoCase(scene.source + "/Date.Mdb")).constData(),
-                  &holder),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    LastFileHeld held(scene.source);
+    ASSERT_TRUE(held.holding());
 
     struct Painted : QObject {
         int paints = 0;
@@ -868,14 +892,12 @@ TEST(ValidationButton, TheWindowPaintsAndDropsTheKeysWhileTheSourceFilesAreCheck
     // Once the window has painted, the lock goes and the check ends.
     DuringRun releasing([&] { return keysSent && painted.paints > 0; },
                         [&] {
-                            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+                            held.release();
                             released = true;
                         });
     scene.box.answer({2});
     menu.Bouton()(1).click();
     ProcessEvents();
-    sqlite3_close(holder);
-    dao::DBEngine().SetReadLockWait(readLockWait);
 
     EXPECT_TRUE(keysSent);
     EXPECT_TRUE(released);
@@ -895,14 +917,8 @@ TEST(ValidationButton, TextTypedThroughAnInputMethodOrDroppedDuringTheCheckIsDro
     menu.Bouton()(0).SetFocus();
     ProcessEvents();
     // Another process's lock on the last file checked holds its check until the test lets go.
-    const int readLockWait = dao::DBEngine().ReadLockWait();
-    dao::DBEngine().SetReadLockWait(30000);
-    sqlite3 *holder = nullptr;
-    ASSERT_EQ(sqlite3_open(
-                  QFile::encodeName(files::ResolveNoCase(scene.source + "/Date.Mdb")).constData(),
-                  &holder),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    LastFileHeld held(scene.source);
+    ASSERT_TRUE(held.holding());
 
     QLineEdit *code = menu.Saisie()(2).findChild<QLineEdit *>();
     ASSERT_NE(code, nullptr);
@@ -930,13 +946,11 @@ TEST(ValidationButton, TextTypedThroughAnInputMethodOrDroppedDuringTheCheckIsDro
                                           Qt::NoModifier);
                           QApplication::sendEvent(code, &drop);
                           sent = true;
-                          sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+                          held.release();
                       });
     scene.box.answer({2});
     menu.Bouton()(1).click();
     ProcessEvents();
-    sqlite3_close(holder);
-    dao::DBEngine().SetReadLockWait(readLockWait);
 
     EXPECT_TRUE(sent);
     EXPECT_FALSE(dragAccepted);

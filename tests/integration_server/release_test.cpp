@@ -7,6 +7,8 @@
 
 #include "integration_server/bus_name.h"
 #include "integration_server/cls_projet.h"
+#include "integration_server/configuration.h"
+#include "integration_server/task_file.h"
 #include "platform/automation/automation_client.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/conversions.h"
@@ -159,8 +161,18 @@ TEST_F(ReleaseTest, AStationPostingWhileAnotherReleasesOnASlowDiskMeetsNoLockErr
     ASSERT_EQ(runtime::CStr(releasing->Call("AppClient_OuvreDossier")), "");
     ASSERT_EQ(postInvoice(*releasing, QStringLiteral("avant")), "");
 
-    // This process is the station that goes on posting; its lock retries pause on its clock.
+    // This process is the station that goes on posting; its lock retries pause on its clock,
+    // which counts them. Its waits for the task file, which the other station holds a moment
+    // while it writes its claims, meet no lock error: they run on the steady clock, as the
+    // server's do, and are not counted.
+    ASSERT_TRUE(integration_server::OrvInit(etat));
+    integration_server::ParametresPostes parametres =
+        integration_server::ParametresPostesServeur(etat);
+    parametres.Horloge = nullptr;
+    parametres.Attente = nullptr;
     QString erreur;
+    auto station = integration_server::Poste::PosteDuProcessus(parametres, erreur);
+    ASSERT_FALSE(station->LettrePoste().isEmpty()) << qPrintable(erreur);
     auto posting = ClsProjet::Cree(etat, erreur);
     ASSERT_TRUE(posting) << qPrintable(erreur);
     posting->AppClient_Dossier(QStringLiteral("SOC1"));
@@ -190,6 +202,7 @@ TEST_F(ReleaseTest, AStationPostingWhileAnotherReleasesOnASlowDiskMeetsNoLockErr
     ASSERT_TRUE(server.waitForFinished(20000));
     EXPECT_EQ(server.exitCode(), 0);
     posting.reset();
+    station.reset();
     // The last one out leaves one whole file holding every invoice.
     for (const char *suffix : {"-wal", "-journal", "-shm"})
         EXPECT_FALSE(QFile::exists(database + suffix)) << suffix;

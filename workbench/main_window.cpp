@@ -10,6 +10,7 @@
 #include "platform/forms/environment.h"
 #include "platform/forms/input.h"
 #include "platform/runtime/errors.h"
+#include "workbench/source_reading.h"
 #include "workbench/status_pictures.h"
 #include "workbench/step_grid.h"
 #include "workbench/step_table.h"
@@ -265,6 +266,9 @@ void FrmMenu::Form_Load()
         refuseSecondeInstance();
         return;
     }
+    // Copies of source databases that a converter which did not end left behind belong to
+    // another source: none is ever read in place of the one the user types.
+    OublieBasesLues(state_);
     framework::SetLigneAide(aideLig_);
     conversionEnCours_ = false;
     state_.ConversionInterrompue = false;

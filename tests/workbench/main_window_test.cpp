@@ -84,6 +84,17 @@ TEST(FrmMenuStartUp, FirstStartOffersSolaneV1AndItsDefaults)
     EXPECT_EQ(menu.APropos().toolTip(), QStringLiteral("A propos..."));
 }
 
+TEST(FrmMenuStartUp, CopiesOfSourceDatabasesThatAConverterLeftBehindAreGoneAtStartUp)
+{
+    MenuScene scene;
+    const QString lecture = scene.programme + QStringLiteral("Lecture/");
+    QDir().mkpath(lecture);
+    testing_support::WriteFile(lecture + QStringLiteral("Fortem.mdb"), "another company's copy");
+    scene.Open();
+
+    EXPECT_FALSE(QDir(lecture).exists());
+}
+
 TEST(FrmMenuStartUp, IsCentredOnTheScreen)
 {
     testing_support::FixedScreen screen(QSize(1600, 1200));

@@ -59,36 +59,12 @@ template <typename F> F next(const char *name)
 
 bool underRoot(const std::string &path)
 {
-    return !root.empty() &&
-           (path == root || path.compare(0, root.size() + 1, root + "/") == 0);
+    return !root.empty() && (path == root || path.compare(0, root.size() + 1, root + "/") == 0);
 }
 
-/// A path as the *at functions take it, its folder resolved and its last part as given.
 std::string pathOf(int dirfd, const char *name)
 {
-    std::string path = name ? name : "";
-    if (path.empty())
-        return path;
-    if (path[0] != '/') {
-        std::string base;
-        if (dirfd == AT_FDCWD) {
-            char cwd[PATH_MAX];
-            if (::getcwd(cwd, sizeof cwd))
-                base = cwd;
-        } else {
-            base = testing_support::PathOfDescriptor(dirfd);
-        }
-        path = base + "/" + path;
-    }
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const size_t slash = path.rfind('/');
-    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    char resolved[PATH_MAX];
-    if (!::realpath(parent.c_str(), resolved))
-        return path;
-    const std::string base = resolved;
-    return (base == "/" ? base : base + "/") + path.substr(slash + 1);
+    return testing_support::PathAt(dirfd, name);
 }
 
 std::string readAll(int fd)
